@@ -1,0 +1,44 @@
+// Direction, rounding and stepping; written so that the same inputs give the same bits everywhere.
+#include "morvel/geometry/geometry.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace morvel {
+
+double Pi() { return 4 * std::atan(1.0); }
+
+double DirectionAngle(const Point& p, const Point& q) {
+    if (p.x != q.x) {
+        const double t = std::atan((q.y - p.y) / (q.x - p.x));
+        if (p.x > q.x) return t + 4 * std::atan(1.0);
+        if (t < 0) return t + 4 * std::atan(1.0) * 2;
+        return t;
+    }
+    if (p.y == q.y) return 0;
+    if (p.y > q.y) return 4 * std::atan(1.0) * 0.5 + 4 * std::atan(1.0);
+    return 4 * std::atan(1.0) * 0.5;
+}
+
+double RoundDecimal(double value, int n) {
+    unsigned m = n < 0 ? 0u - static_cast<unsigned>(n) : static_cast<unsigned>(n);
+    double p = 1.0;
+    double base = 10.0;
+    for (; m != 0; m >>= 1) {
+        if (m & 1u) p *= base;
+        base *= base;
+    }
+    const double s = n >= 0 ? p : 1 / p;
+    if (value > 0) return static_cast<double>(static_cast<std::int64_t>(value * s + 0.5)) / s;
+    return static_cast<double>(static_cast<std::int64_t>(value * s - 0.5)) / s;
+}
+
+Point StepAlong(const Point& p, double phi, double k) {
+    return Point{p.x + k * std::cos(phi), p.y + k * std::sin(phi)};
+}
+
+bool Coincide(const Point& a, const Point& b) {
+    return std::fabs(a.x - b.x) < kCoincide && std::fabs(a.y - b.y) < kCoincide;
+}
+
+}  // namespace morvel

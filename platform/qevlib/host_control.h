@@ -1,0 +1,48 @@
+// The host side of the stand-in: what qevhost (and tests) use to put a drawing into the host,
+// play picks, keys and events against the registered plug-in, and collect the transcript.
+// The plug-in never includes this header.
+#pragma once
+
+#include "platform/qevlib/drawing.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qev {
+
+// One host-visible event. kind: cursor, prompt, error, messageBox, frameworkMessageBox, result,
+// dialogOpened, dialogClosed. text is UTF-8; value is used by result/dialogClosed/dialogOpened.
+struct TranscriptEvent {
+    std::string kind;
+    std::string text;
+    int value = 0;
+};
+using TranscriptSink = std::function<void(const TranscriptEvent&)>;
+
+void SetTranscriptSink(TranscriptSink sink);          // empty sink: events are dropped
+void EmitTranscript(const TranscriptEvent& event);    // also used by the other stand-ins
+
+// Replaces the whole live drawing (ids kept; later ids continue above the largest one).
+void LoadDrawing(const Drawing& drawing);
+Drawing SnapshotDrawing();
+void ResetHost();                                     // empty drawing, no plug-in state
+
+// What a pick offers the compare function, in this order.
+struct PickSpec {
+    std::vector<int> segments;      // their elements in chain order
+    std::vector<int> elements;
+    std::optional<Box> window;      // elements lying wholly inside, drawing order
+    bool all = false;
+};
+
+bool IsRegistered();
+int StartCommand();                  // calls the entry callback; returns its result
+// Completes the current pick (event 0): filters candidates through the installed compare
+// function, builds the selection, calls the execute callback, and the ready callback after 2.
+// Returns the execute callback's result, or -1 when no execute callback is installed.
+int CompletePick(const PickSpec& pick);
+int SendEvent(int code);             // any other event code, same callback rules
+
+}  // namespace qev

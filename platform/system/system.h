@@ -1,0 +1,19 @@
+// What the plug-in needs of the operating system itself: the host's executable path, the path
+// separator and a file-existence test.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Full path of the process's main executable; empty when it cannot be had. At most 260 chars.
+std::wstring ExecutablePath();
+// '\\' on Windows, '/' elsewhere.
+wchar_t PathSeparator();
+// True when a file (not a folder) exists at exactly this path.
+bool FileExists(const std::wstring& path);
+// Wide text to UTF-8 and back, for the stand-ins' outer edges.
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& text);
+
+}  // namespace platform

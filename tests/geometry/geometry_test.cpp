@@ -1,0 +1,60 @@
+// Direction and rounding: the worked values, compared bit for bit where the figures rely on it.
+#include "morvel/geometry/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace morvel {
+namespace {
+
+const double kPi = 4 * std::atan(1.0);
+
+TEST(DirectionAngle, AxisDirectionsAreExact) {
+    struct Row { const char* name; Point p, q; double expected; };
+    const Row rows[] = {
+        {"equal points", {3, 4}, {3, 4}, 0},
+        {"up", {0, 0}, {0, 5}, kPi * 0.5},
+        {"down", {0, 5}, {0, 0}, kPi * 0.5 + kPi},
+        {"left", {0, 0}, {-1, 0}, kPi},
+        {"right", {0, 0}, {1, 0}, 0},
+        {"down-right", {0, 0}, {1, -1}, std::atan(-1.0) + kPi * 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DirectionAngle(row.p, row.q), row.expected);
+    }
+}
+
+TEST(DirectionAngle, StaysInRange) {
+    for (int deg = 0; deg < 360; deg += 15) {
+        const double a = deg * kPi / 180;
+        const double d = DirectionAngle({1, 2}, {1 + 3 * std::cos(a), 2 + 3 * std::sin(a)});
+        EXPECT_GE(d, 0);
+        EXPECT_LT(d, 2 * kPi);
+        EXPECT_NEAR(std::remainder(d - a, 2 * kPi), 0, 1e-9) << deg;
+    }
+}
+
+TEST(RoundDecimal, HalfAwayFromZero) {
+    struct Row { const char* name; double value; int n; double expected; };
+    const Row rows[] = {
+        {"2.5", 2.5, 0, 3}, {"-2.5", -2.5, 0, -3}, {"zero", 0, 3, 0},
+        {"tens", 1234.5, -2, 1200}, {"1.005 just below", 1.005, 2, 1.0},
+        {"one decimal", 25.06, 1, 25.1}, {"one decimal down", 25.04, 1, 25.0},
+        {"negative n rounds to tens", 15, -1, 20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RoundDecimal(row.value, row.n), row.expected);
+    }
+}
+
+TEST(StepAlong, UsesCosineAndSineOfTheAngle) {
+    const Point p = StepAlong({10, 20}, kPi * 0.5 + kPi, 6);
+    EXPECT_EQ(p.x, 10 + 6 * std::cos(kPi * 0.5 + kPi));
+    EXPECT_EQ(p.y, 14);
+}
+
+}  // namespace
+}  // namespace morvel

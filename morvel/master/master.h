@@ -3,6 +3,8 @@
 
 #include <string>
 
+class CDialog;
+
 namespace morvel {
 
 struct TapMasterRow {
@@ -25,7 +27,6 @@ std::wstring MasterWorkbookPath(const std::wstring& baseFolder);
 
 bool LoadMaster();
 // Opens the workbook for the user at sheet L"BOLT" or L"TAP"; closes the dialog as Cancel would.
-class MorvelDlg;
-void OpenMasterSheet(MorvelDlg& dialog, const std::wstring& sheetName);
+void OpenMasterSheet(CDialog& dialog, const std::wstring& sheetName);
 
 }  // namespace morvel

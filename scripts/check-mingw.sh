@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Compiles every plug-in source with the 64-bit Windows cross compiler (syntax only), so that the
+# plug-in stays free of POSIX headers and of assumptions about wchar_t.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cxx=x86_64-w64-mingw32-g++
+command -v "$cxx" >/dev/null || { echo "missing $cxx (package g++-mingw-w64-x86-64)"; exit 1; }
+
+failed=0
+count=0
+while IFS= read -r src; do
+  count=$((count + 1))
+  if ! out=$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$root" "$src" 2>&1); then
+    echo "FAILED: ${src#$root/}"
+    echo "$out" | head -n 20
+    failed=$((failed + 1))
+  fi
+done < <(find "$root/morvel" -name '*.cpp' | sort)
+
+echo "mingw-w64: $((count - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -26,6 +26,14 @@ struct LineTypeTable {
     int count = 0;
 };
 
+// The 23 registry values in load order, with the text a missing value is created with.
+struct SettingDefault {
+    const wchar_t* name;
+    const wchar_t* text;
+};
+constexpr int kSettingCount = 23;
+extern const SettingDefault SettingDefaults[kSettingCount];
+
 // Fields carry the names of their registry values; colour and line-type fields hold codes.
 struct SectionSettingsRecord {
     bool IsSectionDraw = false;
@@ -64,6 +72,12 @@ void FillMainColorTable(MainColorTable& table);
 void FillLineTypeTable(LineTypeTable& table);
 int FindColorIndex(const MainColorTable& table, const std::wstring& key);
 int FindLineTypeIndex(const LineTypeTable& table, const std::wstring& key);
+
+// Decoding of stored texts: a switch is on only for "1"; numbers are the text's leading decimal
+// number or integer (leading blanks skipped), 0 when there is none or it is out of range.
+bool DecodeSwitch(const std::wstring& text);
+double LeadingDecimalNumber(const std::wstring& text);
+int LeadingDecimalInteger(const std::wstring& text);
 
 bool LoadSettings();
 

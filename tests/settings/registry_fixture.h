@@ -1,0 +1,50 @@
+// A fresh registry file in its own temporary folder for each test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/registry/registry_file.h"
+
+class RegistryFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qev-reg-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = (folder_ / "HKCU.reg").string();
+        platform::UseRegistryFile(file_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    std::string FileText() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void PutFile(const std::string& text) const {
+        std::ofstream out(file_, std::ios::binary);
+        out << text;
+    }
+    // Names of everything in the folder but the registry file and its lock file.
+    std::string StrayFiles() const {
+        std::string stray;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "HKCU.reg" && name != "HKCU.reg.lock") stray += name + " ";
+        }
+        return stray;
+    }
+
+    std::filesystem::path folder_;
+    std::string file_;
+};

@@ -25,6 +25,9 @@ void SetTranscriptSink(TranscriptSink sink);          // empty sink: events are 
 void EmitTranscript(const TranscriptEvent& event);    // also used by the other stand-ins
 
 // Replaces the whole live drawing (ids kept; later ids continue above the largest one).
+// Throws std::invalid_argument, leaving the live drawing as it was, on a duplicate id, a hole
+// naming a missing segment, or an element of no drawable kind. A segment listed by two holes
+// belongs to the first one for QevHolGetHoleId.
 void LoadDrawing(const Drawing& drawing);
 Drawing SnapshotDrawing();
 void ResetHost();                                     // empty drawing, no plug-in state
@@ -44,5 +47,14 @@ int StartCommand();                  // calls the entry callback; returns its re
 // Returns the execute callback's result, or -1 when no execute callback is installed.
 int CompletePick(const PickSpec& pick);
 int SendEvent(int code);             // any other event code, same callback rules
+
+// What the plug-in last set up for a pick, and the hole step arrays it has not yet released.
+struct PickSettings {
+    int eventMask = 0;
+    int object[4] = {0, 0, 0, 0};
+    bool hasCompareFunction = false;
+};
+PickSettings CurrentPickSettings();
+int UnreleasedHoleData();
 
 }  // namespace qev

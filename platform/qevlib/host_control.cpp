@@ -1,0 +1,155 @@
+// The host side: loading and snapshotting the drawing, playing picks and events, the transcript.
+#include "platform/qevlib/host_control.h"
+
+#include "platform/qevlib/host_state.h"
+#include "platform/qevlib/shapes.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+namespace qev {
+
+namespace {
+
+struct Candidate {
+    int element;
+    int segment;
+    int instance;
+};
+
+bool Inside(const Box& inner, const Box& outer) {
+    return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+Box Normalised(Box b) {
+    if (b.x0 > b.x1) std::swap(b.x0, b.x1);
+    if (b.y0 > b.y1) std::swap(b.y0, b.y1);
+    return b;
+}
+
+// Candidates in the pick's order; an element offered twice goes to the filter once.
+std::vector<Candidate> Candidates(const PickSpec& pick) {
+    Store& store = Host().store;
+    std::vector<Candidate> out;
+    std::unordered_set<int> seen;
+    auto offer = [&](const ElementRec& e) {
+        if (seen.insert(e.id).second) out.push_back({e.id, e.segment, store.FindSegment(e.segment)->instance});
+    };
+    for (int sid : pick.segments)
+        for (const ElementRec* e : store.Chain(sid)) offer(*e);
+    for (int eid : pick.elements)
+        if (const ElementRec* e = store.FindElement(eid)) offer(*e);
+    if (pick.window) {
+        const Box window = Normalised(*pick.window);
+        for (int sid : store.DrawingOrder())
+            for (const ElementRec* e : store.Chain(sid))
+                if (Inside(shapes::Bounds(e->figure), window)) offer(*e);
+    }
+    if (pick.all)
+        for (int sid : store.DrawingOrder())
+            for (const ElementRec* e : store.Chain(sid)) offer(*e);
+    return out;
+}
+
+void EmitResult(int value) { EmitTranscript({"result", "", value}); }
+
+// The execute callback, then the ready callback after a result of 2.
+int Dispatch(int code) {
+    Session& s = Host().session;
+    if (!s.execute) return -1;
+    void *s1, *s2, *s3;
+    SelectionValues(&s1, &s2, &s3);
+    const int result = s.execute(code, s1, s2, s3);
+    EmitResult(result);
+    if (result == 2 && s.ready) EmitResult(s.ready());
+    return result;
+}
+
+void ForgetSelection(Session& s) {
+    s.selection.clear();
+    s.walks.clear();
+    ++s.generation;
+}
+
+}  // namespace
+
+HostState& Host() {
+    // Never destroyed: other stand-ins may still emit transcript events while statics go away.
+    static HostState* host = new HostState;
+    return *host;
+}
+
+void* SelectionTag() {
+    static char tag;
+    return &tag;
+}
+
+void SelectionValues(void** s1, void** s2, void** s3) {
+    *s1 = SelectionTag();
+    *s2 = reinterpret_cast<void*>(Host().session.generation);
+    *s3 = nullptr;
+}
+
+void SetTranscriptSink(TranscriptSink sink) { Host().session.sink = std::move(sink); }
+
+void EmitTranscript(const TranscriptEvent& event) {
+    if (Host().session.sink) Host().session.sink(event);
+}
+
+void LoadDrawing(const Drawing& drawing) {
+    Host().store.Load(drawing);
+    ForgetSelection(Host().session);
+}
+
+Drawing SnapshotDrawing() { return Host().store.Snapshot(); }
+
+void ResetHost() {
+    HostState& h = Host();
+    TranscriptSink sink = std::move(h.session.sink);
+    const std::uintptr_t generation = h.session.generation;
+    h.store = Store{};
+    h.session = Session{};   // unreleased step arrays now show as leaks
+    h.session.sink = std::move(sink);
+    h.session.generation = generation + 1;
+}
+
+bool IsRegistered() { return Host().session.registered; }
+
+int StartCommand() {
+    Session& s = Host().session;
+    if (!s.registered || !s.entry) return -1;
+    const int result = s.entry();
+    EmitResult(result);
+    return result;
+}
+
+int CompletePick(const PickSpec& pick) {
+    Session& s = Host().session;
+    if (!s.execute) return -1;
+    std::vector<PickEntry> selection;
+    std::unordered_set<int> taken;
+    for (const Candidate& c : Candidates(pick)) {
+        const bool accepted = !s.compare || s.compare(c.element, c.instance) != 0;
+        // One entry per segment, placed where its first accepted element came.
+        if (accepted && taken.insert(c.segment).second) selection.push_back({c.segment, c.instance});
+    }
+    ForgetSelection(s);
+    s.selection = std::move(selection);
+    return Dispatch(0);
+}
+
+int SendEvent(int code) { return Dispatch(code); }
+
+PickSettings CurrentPickSettings() {
+    const Session& s = Host().session;
+    PickSettings p;
+    p.eventMask = s.eventMask;
+    std::copy(s.object, s.object + 4, p.object);
+    p.hasCompareFunction = s.compare != nullptr;
+    return p;
+}
+
+int UnreleasedHoleData() { return static_cast<int>(Host().session.stepBlocks.size()); }
+
+}  // namespace qev

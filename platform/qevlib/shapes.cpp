@@ -1,0 +1,231 @@
+// Plane geometry of the host's figure records.
+#include "platform/qevlib/shapes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qev::shapes {
+
+namespace {
+
+const double kPi = 4 * std::atan(1.0);
+
+QevPoint Add(QevPoint p, QevPoint q) { return {p.x + q.x, p.y + q.y}; }
+QevPoint Sub(QevPoint p, QevPoint q) { return {p.x - q.x, p.y - q.y}; }
+QevPoint Scale(QevPoint p, double k) { return {p.x * k, p.y * k}; }
+double Dot(QevPoint p, QevPoint q) { return p.x * q.x + p.y * q.y; }
+double Cross(QevPoint p, QevPoint q) { return p.x * q.y - p.y * q.x; }
+double Length(QevPoint p) { return std::hypot(p.x, p.y); }
+
+bool IsLine(const FigureRecord& f) { return f.kind == QEV_FIG_LINE; }
+bool IsRound(const FigureRecord& f) { return f.kind == QEV_FIG_CIRCLE || f.kind == QEV_FIG_ARC; }
+
+QevPoint CentreOf(const FigureRecord& f) {
+    return f.kind == QEV_FIG_CIRCLE ? f.u.circle.centre : f.u.arc.centre;
+}
+double RadiusOf(const FigureRecord& f) {
+    return f.kind == QEV_FIG_CIRCLE ? f.u.circle.radius : f.u.arc.radius;
+}
+
+// Angle in [0, 2*pi) turned counter-clockwise from a to b.
+double TurnCcw(double a, double b) {
+    double t = std::fmod(b - a, 2 * kPi);
+    if (t < 0) t += 2 * kPi;
+    return t;
+}
+
+double AngleAt(QevPoint centre, QevPoint p) { return std::atan2(p.y - centre.y, p.x - centre.x); }
+
+// Sweep of an arc in (0, 2*pi]: an arc whose ends coincide is a full turn.
+double SweepOf(const FigureRecord& arc) {
+    if (Coincide(arc.u.arc.start, arc.u.arc.end)) return 2 * kPi;
+    return TurnCcw(AngleAt(arc.u.arc.centre, arc.u.arc.start), AngleAt(arc.u.arc.centre, arc.u.arc.end));
+}
+
+std::vector<QevPoint> EndPoints(const FigureRecord& f) {
+    switch (f.kind) {
+    case QEV_FIG_LINE: return {f.u.line.start, f.u.line.end};
+    case QEV_FIG_ARC: return {f.u.arc.start, f.u.arc.end};
+    case QEV_FIG_POINT: return {f.u.point};
+    default: return {};
+    }
+}
+
+void LineWithCircle(QevPoint a, QevPoint b, QevPoint c, double r, std::vector<QevPoint>& out) {
+    const QevPoint d = Sub(b, a);
+    const double dd = Dot(d, d);
+    if (dd == 0) return;
+    const QevPoint foot = Add(a, Scale(d, Dot(Sub(c, a), d) / dd));
+    const double h = Distance(foot, c);
+    if (h > r + kCoincide) return;
+    if (std::fabs(h - r) <= kCoincide) { out.push_back(foot); return; }   // tangent
+    const double half = std::sqrt(r * r - h * h) / std::sqrt(dd);
+    out.push_back(Sub(foot, Scale(d, half)));
+    out.push_back(Add(foot, Scale(d, half)));
+}
+
+void CircleWithCircle(QevPoint c1, double r1, QevPoint c2, double r2, std::vector<QevPoint>& out) {
+    const double d = Distance(c1, c2);
+    if (d <= kCoincide) return;   // concentric: equal circles share arcs, found by their ends
+    if (d > r1 + r2 + kCoincide || d < std::fabs(r1 - r2) - kCoincide) return;
+    const double a = (r1 * r1 - r2 * r2 + d * d) / (2 * d);
+    const double h2 = r1 * r1 - a * a;
+    const QevPoint u = Scale(Sub(c2, c1), 1 / d);
+    const QevPoint base = Add(c1, Scale(u, a));
+    if (h2 <= 0) { out.push_back(base); return; }
+    const double h = std::sqrt(h2);
+    const QevPoint n{-u.y, u.x};
+    out.push_back(Add(base, Scale(n, h)));
+    if (h > kCoincide) out.push_back(Sub(base, Scale(n, h)));
+}
+
+void Crossings(const FigureRecord& a, const FigureRecord& b, std::vector<QevPoint>& out) {
+    if (IsLine(a) && IsLine(b)) {
+        QevPoint p;
+        if (CrossInfiniteLines({a.u.line.start, a.u.line.end}, {b.u.line.start, b.u.line.end}, &p))
+            out.push_back(p);
+    } else if (IsLine(a) && IsRound(b)) {
+        LineWithCircle(a.u.line.start, a.u.line.end, CentreOf(b), RadiusOf(b), out);
+    } else if (IsRound(a) && IsLine(b)) {
+        LineWithCircle(b.u.line.start, b.u.line.end, CentreOf(a), RadiusOf(a), out);
+    } else if (IsRound(a) && IsRound(b)) {
+        CircleWithCircle(CentreOf(a), RadiusOf(a), CentreOf(b), RadiusOf(b), out);
+    }
+}
+
+void Widen(Box& box, QevPoint p) {
+    box.x0 = std::min(box.x0, p.x);
+    box.y0 = std::min(box.y0, p.y);
+    box.x1 = std::max(box.x1, p.x);
+    box.y1 = std::max(box.y1, p.y);
+}
+
+}  // namespace
+
+bool IsFinite(const FigureRecord& figure) {
+    for (double v : figure.u.raw)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+bool IsDrawable(const FigureRecord& figure) {
+    switch (figure.kind) {
+    case QEV_FIG_LINE:
+    case QEV_FIG_POINT: return IsFinite(figure);
+    case QEV_FIG_CIRCLE: return IsFinite(figure) && figure.u.circle.radius > 0;
+    case QEV_FIG_ARC: return IsFinite(figure) && figure.u.arc.radius > 0;
+    default: return false;
+    }
+}
+
+bool Coincide(QevPoint p, QevPoint q) { return Distance(p, q) < kCoincide; }
+
+double Distance(QevPoint p, QevPoint q) { return std::hypot(p.x - q.x, p.y - q.y); }
+
+bool OnLine(const FigureRecord& line, QevPoint p) {
+    const QevPoint a = line.u.line.start;
+    const QevPoint d = Sub(line.u.line.end, a);
+    const double dd = Dot(d, d);
+    const double t = dd == 0 ? 0 : std::clamp(Dot(Sub(p, a), d) / dd, 0.0, 1.0);
+    return Distance(p, Add(a, Scale(d, t))) < kCoincide;
+}
+
+bool OnArc(const FigureRecord& arc, QevPoint p) {
+    if (!IsRound(arc)) return false;
+    if (std::fabs(Distance(CentreOf(arc), p) - RadiusOf(arc)) >= kCoincide) return false;
+    if (arc.kind == QEV_FIG_CIRCLE) return true;
+    if (Coincide(p, arc.u.arc.start) || Coincide(p, arc.u.arc.end)) return true;
+    const QevPoint c = arc.u.arc.centre;
+    return TurnCcw(AngleAt(c, arc.u.arc.start), AngleAt(c, p)) <= SweepOf(arc);
+}
+
+bool OnFigure(const FigureRecord& figure, QevPoint p) {
+    switch (figure.kind) {
+    case QEV_FIG_LINE: return OnLine(figure, p);
+    case QEV_FIG_CIRCLE:
+    case QEV_FIG_ARC: return OnArc(figure, p);
+    case QEV_FIG_POINT: return Coincide(figure.u.point, p);
+    default: return false;
+    }
+}
+
+std::vector<QevPoint> Intersect(const FigureRecord& a, const FigureRecord& b) {
+    std::vector<QevPoint> candidates;
+    Crossings(a, b, candidates);
+    for (QevPoint p : EndPoints(a)) candidates.push_back(p);
+    for (QevPoint p : EndPoints(b)) candidates.push_back(p);
+    std::vector<QevPoint> found;
+    for (QevPoint p : candidates) {
+        if (!OnFigure(a, p) || !OnFigure(b, p)) continue;
+        // The first of several coinciding candidates stays: crossings before end points.
+        bool seen = std::any_of(found.begin(), found.end(), [&](QevPoint q) { return Coincide(p, q); });
+        if (!seen) found.push_back(p);
+    }
+    return found;
+}
+
+bool CrossInfiniteLines(const QevLine& a, const QevLine& b, QevPoint* point) {
+    const QevPoint da = Sub(a.end, a.start);
+    const QevPoint db = Sub(b.end, b.start);
+    const double la = Length(da), lb = Length(db);
+    if (la == 0 || lb == 0) return false;
+    const double cross = Cross(da, db);
+    if (std::fabs(cross) <= kParallelSine * la * lb) return false;
+    const double t = Cross(Sub(b.start, a.start), db) / cross;
+    *point = Add(a.start, Scale(da, t));
+    return true;
+}
+
+Where Locate(const FigureRecord& figure, QevPoint p) {
+    if (figure.kind == QEV_FIG_LINE) {
+        if (Coincide(p, figure.u.line.start)) return Where::AtStart;
+        if (Coincide(p, figure.u.line.end)) return Where::AtEnd;
+        return OnLine(figure, p) ? Where::Inside : Where::Off;
+    }
+    if (figure.kind == QEV_FIG_ARC) {
+        if (Coincide(p, figure.u.arc.start)) return Where::AtStart;
+        if (Coincide(p, figure.u.arc.end)) return Where::AtEnd;
+        return OnArc(figure, p) ? Where::Inside : Where::Off;
+    }
+    return Where::Off;
+}
+
+void SplitAt(const FigureRecord& figure, QevPoint p, FigureRecord* first, FigureRecord* second) {
+    *first = figure;
+    *second = figure;
+    if (figure.kind == QEV_FIG_LINE) {
+        first->u.line.end = p;
+        second->u.line.start = p;
+    } else {
+        first->u.arc.end = p;
+        second->u.arc.start = p;
+    }
+}
+
+Box Bounds(const FigureRecord& figure) {
+    switch (figure.kind) {
+    case QEV_FIG_LINE: {
+        Box box{figure.u.line.start.x, figure.u.line.start.y, figure.u.line.start.x, figure.u.line.start.y};
+        Widen(box, figure.u.line.end);
+        return box;
+    }
+    case QEV_FIG_CIRCLE: {
+        const QevPoint c = figure.u.circle.centre;
+        const double r = figure.u.circle.radius;
+        return {c.x - r, c.y - r, c.x + r, c.y + r};
+    }
+    case QEV_FIG_ARC: {
+        Box box{figure.u.arc.start.x, figure.u.arc.start.y, figure.u.arc.start.x, figure.u.arc.start.y};
+        Widen(box, figure.u.arc.end);
+        const QevPoint c = figure.u.arc.centre;
+        const double r = figure.u.arc.radius;
+        const QevPoint extremes[] = {{c.x + r, c.y}, {c.x, c.y + r}, {c.x - r, c.y}, {c.x, c.y - r}};
+        for (QevPoint e : extremes)
+            if (OnArc(figure, e)) Widen(box, e);
+        return box;
+    }
+    default: return {figure.u.point.x, figure.u.point.y, figure.u.point.x, figure.u.point.y};
+    }
+}
+
+}  // namespace qev::shapes

@@ -1,0 +1,882 @@
+// The host drawing library stand-in: geometry answers, chain edits, holes, picks and snapshots.
+#include "morvel/host/qevlib.h"
+#include "platform/qevlib/host_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kTol = 1e-6;
+const double kPi = 4 * std::atan(1.0);
+
+FigureRecord Line(double x0, double y0, double x1, double y1) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_LINE;
+    f.u.line.start = {x0, y0};
+    f.u.line.end = {x1, y1};
+    return f;
+}
+
+FigureRecord Arc(double cx, double cy, double r, double fromDeg, double toDeg) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_ARC;
+    f.u.arc.centre = {cx, cy};
+    f.u.arc.start = {cx + r * std::cos(fromDeg * kPi / 180), cy + r * std::sin(fromDeg * kPi / 180)};
+    f.u.arc.end = {cx + r * std::cos(toDeg * kPi / 180), cy + r * std::sin(toDeg * kPi / 180)};
+    f.u.arc.radius = r;
+    return f;
+}
+
+FigureRecord Circle(double cx, double cy, double r) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_CIRCLE;
+    f.u.circle.centre = {cx, cy};
+    f.u.circle.radius = r;
+    return f;
+}
+
+FigureRecord Point(double x, double y) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_POINT;
+    f.u.point = {x, y};
+    return f;
+}
+
+int MakeSegment(const std::vector<FigureRecord>& figures) {
+    const int s = QevSgmCreateSegment(0, 0);
+    for (const FigureRecord& f : figures) QevFigCreateFigure(s, &f);
+    return s;
+}
+
+std::vector<FigureRecord> Figures(int segment, int instance = 1) {
+    FigureRef ref{instance, segment};
+    std::vector<FigureRecord> out(100);
+    const int n = QevFigGetFigure2(&ref, out.data(), 100);
+    out.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+    return out;
+}
+
+std::vector<int> ChainIds(int segment) {
+    std::vector<int> ids;
+    for (int e = QevSgmGetHeadElementId(segment); e != -1; e = QevElmGetNextElementId(e)) ids.push_back(e);
+    return ids;
+}
+
+void ExpectPoint(QevPoint p, double x, double y) {
+    EXPECT_NEAR(p.x, x, kTol);
+    EXPECT_NEAR(p.y, y, kTol);
+}
+
+void ExpectSameFigure(const FigureRecord& a, const FigureRecord& b) {
+    EXPECT_EQ(a.kind, b.kind);
+    for (int i = 0; i < 7; ++i) EXPECT_NEAR(a.u.raw[i], b.u.raw[i], kTol) << "value " << i;
+}
+
+class Host : public ::testing::Test {
+protected:
+    void SetUp() override { qev::ResetHost(); }
+    void TearDown() override {
+        qev::SetTranscriptSink({});
+        qev::ResetHost();
+    }
+};
+
+// ---- geometry -------------------------------------------------------------------------------
+
+using Intersections = Host;
+
+TEST_F(Intersections, PointsOfTwoSegments) {
+    struct Row {
+        const char* name;
+        std::vector<FigureRecord> a, b;
+        std::vector<QevPoint> expected;   // in the order answered
+    };
+    const Row rows[] = {
+        {"crossing lines", {Line(0, 0, 10, 10)}, {Line(0, 10, 10, 0)}, {{5, 5}}},
+        {"end point touching the other line", {Line(0, 0, 5, 0)}, {Line(5, -5, 5, 5)}, {{5, 0}}},
+        {"end to end", {Line(0, 0, 5, 0)}, {Line(5, 0, 5, 5)}, {{5, 0}}},
+        {"vertex shared by two elements counts once",
+         {Line(0, 0, 5, 5), Line(5, 5, 10, 0)}, {Line(5, 0, 5, 10)}, {{5, 5}}},
+        {"parallel lines", {Line(0, 0, 10, 0)}, {Line(0, 1, 10, 1)}, {}},
+        {"lines that would meet beyond their ends", {Line(0, 0, 1, 0)}, {Line(5, -1, 5, 1)}, {}},
+        {"near miss by more than the tolerance", {Line(0, 0, 4.99999, 0)}, {Line(5, -5, 5, 5)}, {}},
+        {"collinear overlap gives its end points, a's first",
+         {Line(0, 0, 10, 0)}, {Line(4, 0, 15, 0)}, {{10, 0}, {4, 0}}},
+        {"collinear lines apart", {Line(0, 0, 3, 0)}, {Line(4, 0, 15, 0)}, {}},
+        {"arc and line, crossings in line direction", {Arc(0, 0, 5, 0, 180)}, {Line(-10, 3, 10, 3)},
+         {{-4, 3}, {4, 3}}},
+        {"line missing the arc's sweep", {Arc(0, 0, 5, 0, 180)}, {Line(-10, -3, 10, -3)}, {}},
+        {"line ending on an arc", {Line(0, 0, 0, 5)}, {Arc(0, 0, 5, 0, 180)}, {{0, 5}}},
+        {"tangent line and circle", {Circle(0, 0, 5)}, {Line(-10, 5, 10, 5)}, {{0, 5}}},
+        {"two circles, the point left of a's centre to b's first", {Circle(0, 0, 5)}, {Circle(8, 0, 5)},
+         {{4, 3}, {4, -3}}},
+        {"arcs of one circle overlap at their ends", {Arc(0, 0, 5, 0, 90)}, {Arc(0, 0, 5, 45, 180)},
+         {{0, 5}, {5 * std::cos(kPi / 4), 5 * std::sin(kPi / 4)}}},
+        {"equal circles have no single point", {Circle(0, 0, 5)}, {Circle(0, 0, 5)}, {}},
+        {"point element on a line", {Point(3, 0)}, {Line(0, 0, 10, 0)}, {{3, 0}}},
+        {"points of several pairs in a's chain order",
+         {Line(0, 0, 0, 10), Line(0, 10, 10, 10)}, {Line(-1, 8, 11, 8), Line(5, 9, 5, 11)},
+         {{0, 8}, {5, 10}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::ResetHost();
+        const int a = MakeSegment(row.a);
+        const int b = MakeSegment(row.b);
+        const QevIntersection* points = nullptr;
+        const int n = QevAriItsSgmSgm(3, a, b, &points);
+        ASSERT_EQ(n, static_cast<int>(row.expected.size()));
+        for (int i = 0; i < n; ++i) ExpectPoint({points[i].x, points[i].y}, row.expected[i].x, row.expected[i].y);
+    }
+}
+
+TEST_F(Intersections, RefusesUnknownSegmentsAndOtherModes) {
+    const int a = MakeSegment({Line(0, 0, 10, 10)});
+    const QevIntersection* points = nullptr;
+    EXPECT_EQ(QevAriItsSgmSgm(3, a, 999, &points), -1);
+    EXPECT_EQ(points, nullptr);
+    EXPECT_EQ(QevAriItsSgmSgm(1, a, a, &points), -1);
+    EXPECT_EQ(QevAriItsSgmSgm(3, a, a, nullptr), -1);
+}
+
+TEST(InfiniteLines, MeetOrParallel) {
+    struct Row { const char* name; QevLine a, b; int expected; QevPoint at; };
+    const Row rows[] = {
+        {"crossing", {{0, 0}, {2, 2}}, {{0, 2}, {2, 0}}, 1, {1, 1}},
+        {"meeting beyond both ends", {{0, 0}, {1, 0}}, {{5, 3}, {5, 2}}, 1, {5, 0}},
+        {"parallel", {{0, 0}, {1, 0}}, {{0, 1}, {3, 1}}, 0, {}},
+        {"the same line", {{0, 0}, {1, 0}}, {{2, 0}, {3, 0}}, 0, {}},
+        {"degenerate line", {{1, 1}, {1, 1}}, {{0, 0}, {0, 3}}, 0, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QevPoint p{};
+        ASSERT_EQ(QevAriItsLinLin(0, &row.a, &row.b, &p), row.expected);
+        if (row.expected == 1) ExpectPoint(p, row.at.x, row.at.y);
+    }
+}
+
+TEST(OnArc, RadiusAndCounterClockwiseSweep) {
+    struct Row { const char* name; FigureRecord arc; QevPoint p; int expected; };
+    const Row rows[] = {
+        {"inside the sweep", Arc(0, 0, 5, 0, 90), {5 * std::cos(0.5), 5 * std::sin(0.5)}, 2},
+        {"at the start", Arc(0, 0, 5, 0, 90), {5, 0}, 2},
+        {"at the end", Arc(0, 0, 5, 0, 90), {0, 5}, 2},
+        {"on the circle outside the sweep", Arc(0, 0, 5, 0, 90), {-5, 0}, 0},
+        {"off the radius", Arc(0, 0, 5, 0, 90), {3, 3}, 0},
+        {"sweep across angle 0", Arc(0, 0, 5, 270, 90), {5, 0}, 2},
+        {"clockwise side of a sweep across 0", Arc(0, 0, 5, 270, 90), {-5, 0}, 0},
+        {"within the tolerance of the radius", Arc(0, 0, 5, 0, 90), {0, -5.0000005}, 0},
+        {"within the tolerance, inside", Arc(0, 0, 5, 180, 360), {0, -5.0000005}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(QevAriOnchkArc(&row.arc, &row.p), row.expected);
+    }
+    const QevPoint p{0, 0}, q{3, 4};
+    EXPECT_DOUBLE_EQ(QevAriLen2Pnts(&p, &q), 5.0);
+}
+
+// ---- chains ---------------------------------------------------------------------------------
+
+using Chains = Host;
+
+TEST_F(Chains, CreateAppendsAndInsertGoesBefore) {
+    const int s = QevSgmCreateSegment(0, 0);
+    const FigureRecord a = Line(0, 0, 1, 0), b = Line(1, 0, 2, 0), c = Line(5, 5, 6, 6), d = Line(7, 7, 8, 8);
+    const int ea = QevFigCreateFigure(s, &a);
+    const int eb = QevFigCreateFigure(s, &b);
+    const int ec = QevFigInsertFigure(eb, &c);   // a c b
+    const int ed = QevFigInsertFigure(ea, &d);   // d a c b
+    ASSERT_NE(ec, -1);
+    ASSERT_NE(ed, -1);
+    EXPECT_EQ(ChainIds(s), (std::vector<int>{ed, ea, ec, eb}));
+    EXPECT_EQ(QevSgmGetHeadElementId(s), ed);
+    EXPECT_EQ(QevSgmGetTailElementId(s), eb);
+    EXPECT_EQ(QevSgmGetElementCount(s), 4);
+    EXPECT_EQ(QevElmGetElementOrder(ed), 1);
+    EXPECT_EQ(QevElmGetElementOrder(eb), 4);
+    EXPECT_EQ(QevElmGetSegment(ec), s);
+
+    const std::vector<FigureRecord> read = Figures(s);
+    ASSERT_EQ(read.size(), 4u);
+    ExpectSameFigure(read[0], d);
+    ExpectSameFigure(read[1], a);
+    ExpectSameFigure(read[2], c);
+    ExpectSameFigure(read[3], b);
+
+    FigureRecord two[2];
+    FigureRef ref{1, s};
+    EXPECT_EQ(QevFigGetFigure2(&ref, two, 2), 2);
+    ExpectSameFigure(two[1], a);
+
+    QevAttr attr{9, 9, 9};
+    ASSERT_EQ(QevFigGetLineType(ec, &attr), 0);
+    EXPECT_EQ(attr.colour, 0);
+    EXPECT_EQ(attr.lineType, 0);
+    const QevAttr set{3, 2, 0};
+    QevFigSetLineType(ec, &set);
+    QevFigGetLineType(ec, &attr);
+    EXPECT_EQ(attr.colour, 3);
+    EXPECT_EQ(attr.lineType, 2);
+}
+
+TEST_F(Chains, NewSegmentsTakeTheCurrentLayerAndIdsAreNeverReused) {
+    QevLyrSetCurrentLayer(12);
+    const int s = MakeSegment({Line(0, 0, 1, 0)});
+    EXPECT_EQ(QevSgmGetLayer(s), 12);
+    EXPECT_EQ(*QevSgmGetInstance(s), 1);
+    EXPECT_EQ(QevLyrGetCurrentLayer(), 12);
+    const int head = QevSgmGetHeadElementId(s);
+    ASSERT_EQ(QevSgmDeleteSegment2(s), 0);
+    EXPECT_EQ(QevSgmGetInstance(s), nullptr);
+    EXPECT_EQ(QevElmGetSegment(head), -1);
+    const int t = MakeSegment({Line(0, 0, 1, 0)});
+    EXPECT_GT(t, head);
+    EXPECT_GT(QevSgmGetHeadElementId(t), t);
+}
+
+TEST_F(Chains, BadInputIsRefusedAndChangesNothing) {
+    const int s = MakeSegment({Line(0, 0, 1, 0)});
+    const int annotation = QevSgmCreateSegment(2, 0);
+    FigureRecord bad = Line(0, 0, 1, 0);
+    bad.kind = 4;
+    FigureRecord nan = Line(0, 0, std::nan(""), 0);
+    const FigureRecord good = Line(0, 0, 1, 0);
+    EXPECT_EQ(QevFigCreateFigure(s, &bad), -1);
+    EXPECT_EQ(QevFigCreateFigure(s, &nan), -1);
+    EXPECT_EQ(QevFigCreateFigure(999, &good), -1);
+    EXPECT_EQ(QevFigCreateFigure(annotation, &good), -1);
+    EXPECT_EQ(QevFigInsertFigure(999, &good), -1);
+    EXPECT_EQ(QevFigCreateFigure(s, nullptr), -1);
+    EXPECT_EQ(QevSgmCreateSegment(1, 0), -1);
+    EXPECT_EQ(QevSgmGetElementCount(s), 1);
+    EXPECT_EQ(QevSgmGetLayer(999), -1);
+    EXPECT_EQ(QevSgmHasAttribute(999, 0), -1);
+    EXPECT_EQ(QevFigIsClosed(999), -1);
+    EXPECT_EQ(QevElmGetElementOrder(999), -1);
+    EXPECT_EQ(QevSgmDeleteSegment2(999), -1);
+}
+
+TEST_F(Chains, InstanceMismatchIsRefused) {
+    qev::Drawing d;
+    qev::Segment seg;
+    seg.id = 10;
+    seg.instance = 3;
+    seg.elements = {{11, Line(0, 0, 1, 0), {0, 0, 0}}};
+    d.segments = {seg};
+    d.holes = {{7, 0, {10}, {}}};
+    qev::LoadDrawing(d);
+    FigureRecord rec[4];
+    const FigureRef wrongSegment{1, 10}, rightSegment{3, 10}, wrongElement{1, 11}, rightElement{3, 11};
+    EXPECT_EQ(QevFigGetFigure2(&wrongSegment, rec, 4), -1);
+    EXPECT_EQ(QevFigGetFigure2(&rightSegment, rec, 4), 1);
+    EXPECT_EQ(QevFigGetFigure(&wrongElement, rec), -1);
+    EXPECT_EQ(QevFigGetFigure(&rightElement, rec), 0);
+    EXPECT_EQ(QevHolGetHoleId(&wrongSegment), -1);
+    EXPECT_EQ(QevHolGetHoleId(&rightSegment), 7);
+}
+
+// ---- division -------------------------------------------------------------------------------
+
+class Division : public Host {
+protected:
+    // Segment 10 between 5 and 30 in drawing order: a line, a half circle, a line back.
+    void SetUp() override {
+        Host::SetUp();
+        qev::Drawing d;
+        qev::Segment before, chain, after;
+        before.id = 5;
+        after.id = 30;
+        chain.id = 10;
+        chain.instance = 4;
+        chain.layer = 7;
+        chain.type = 0;
+        chain.closed = true;
+        chain.attributes = {5};
+        chain.elements = {{11, Line(0, 0, 10, 0), {1, 2, 0}},
+                          {12, Arc(10, 5, 5, -90, 90), {3, 4, 0}},
+                          {13, Line(10, 10, 0, 10), {5, 6, 0}}};
+        d.segments = {before, chain, after};
+        qev::LoadDrawing(d);
+    }
+};
+
+TEST_F(Division, CutsInsideAnElementOrAtAVertex) {
+    struct Row {
+        const char* name;
+        QevPoint p;
+        std::vector<FigureRecord> first, second;
+        std::vector<int> keptFirst, keptSecond;   // element ids that survive, 0 for a new piece
+        std::vector<int> colours1, colours2;
+    };
+    const Row rows[] = {
+        {"inside the first line", {4, 0},
+         {Line(0, 0, 4, 0)}, {Line(4, 0, 10, 0), Arc(10, 5, 5, -90, 90), Line(10, 10, 0, 10)},
+         {0}, {0, 12, 13}, {1}, {1, 3, 5}},
+        {"inside the arc", {15, 5},
+         {Line(0, 0, 10, 0), Arc(10, 5, 5, -90, 0)}, {Arc(10, 5, 5, 0, 90), Line(10, 10, 0, 10)},
+         {11, 0}, {0, 13}, {1, 3}, {3, 5}},
+        {"at the vertex between line and arc", {10, 0},
+         {Line(0, 0, 10, 0)}, {Arc(10, 5, 5, -90, 90), Line(10, 10, 0, 10)},
+         {11}, {12, 13}, {1}, {3, 5}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SetUp();
+        int parts[2] = {-1, -1};
+        ASSERT_EQ(QevFigDivide(10, &row.p, parts), 0);
+        EXPECT_EQ(QevSgmGetInstance(10), nullptr);
+        const int* ids[2] = {&parts[0], &parts[1]};
+        const std::vector<FigureRecord>* expected[2] = {&row.first, &row.second};
+        const std::vector<int>* kept[2] = {&row.keptFirst, &row.keptSecond};
+        const std::vector<int>* colours[2] = {&row.colours1, &row.colours2};
+        for (int k = 0; k < 2; ++k) {
+            const int part = *ids[k];
+            EXPECT_EQ(*QevSgmGetInstance(part), 4);
+            EXPECT_EQ(QevSgmGetLayer(part), 7);
+            EXPECT_EQ(QevSgmHasAttribute(part, 5), 1);
+            const std::vector<FigureRecord> got = Figures(part, 4);
+            ASSERT_EQ(got.size(), expected[k]->size());
+            const std::vector<int> chain = ChainIds(part);
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                ExpectSameFigure(got[i], (*expected[k])[i]);
+                if ((*kept[k])[i] != 0) EXPECT_EQ(chain[i], (*kept[k])[i]);
+                else EXPECT_GT(chain[i], 30);
+                QevAttr attr{};
+                QevFigGetLineType(chain[i], &attr);
+                EXPECT_EQ(attr.colour, (*colours[k])[i]);
+                EXPECT_EQ(QevElmGetSegment(chain[i]), part);
+            }
+        }
+        const qev::Drawing after = qev::SnapshotDrawing();
+        ASSERT_EQ(after.segments.size(), 4u);
+        EXPECT_EQ(after.segments[0].id, 5);
+        EXPECT_EQ(after.segments[1].id, parts[0]);
+        EXPECT_EQ(after.segments[2].id, parts[1]);
+        EXPECT_EQ(after.segments[3].id, 30);
+    }
+}
+
+TEST_F(Division, RefusesEndsAndPointsOffTheChain) {
+    struct Row { const char* name; QevPoint p; };
+    const Row rows[] = {
+        {"the chain's start", {0, 0}},
+        {"the chain's end", {0, 10}},
+        {"off the chain", {5, 5}},
+        {"on the arc's circle outside its sweep", {5, 5 + 1e-3}},
+        {"just off the first line", {4, 1e-5}},
+    };
+    const qev::Drawing before = qev::SnapshotDrawing();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        int parts[2] = {-7, -7};
+        EXPECT_EQ(QevFigDivide(10, &row.p, parts), -1);
+        EXPECT_EQ(parts[0], -7);
+        EXPECT_EQ(ChainIds(10), (std::vector<int>{11, 12, 13}));
+        EXPECT_EQ(qev::SnapshotDrawing().segments.size(), before.segments.size());
+    }
+    const QevPoint p{4, 0};
+    int parts[2];
+    EXPECT_EQ(QevFigDivide(999, &p, parts), -1);
+    EXPECT_EQ(QevFigDivide(10, &p, nullptr), -1);
+    // Nothing was allocated by the refusals: the next id is the first after the loaded ones.
+    EXPECT_EQ(QevSgmCreateSegment(0, 0), 31);
+}
+
+// ---- projection -----------------------------------------------------------------------------
+
+using Projection = Host;
+
+TEST_F(Projection, NewIdOldGoneFixedRefused) {
+    qev::Drawing d;
+    qev::Segment a, b, c;
+    a.id = 10;
+    a.layer = 3;
+    a.elements = {{11, Line(0, 0, 1, 0), {0, 0, 0}}, {12, Line(1, 0, 1, 1), {0, 0, 0}}};
+    b.id = 20;
+    b.fixedProjection = true;
+    b.elements = {{21, Line(0, 0, 1, 0), {0, 0, 0}}};
+    c.id = 30;
+    d.segments = {a, b, c};
+    d.holes = {{7, 0, {10}, {}}};
+    qev::LoadDrawing(d);
+
+    const int moved = QevSgmChangeProjection(10, 6);
+    ASSERT_GT(moved, 30);
+    EXPECT_EQ(QevSgmGetLayer(10), -1);
+    EXPECT_EQ(QevSgmGetInstance(10), nullptr);
+    EXPECT_EQ(QevSgmGetLayer(moved), 3);
+    EXPECT_EQ(ChainIds(moved), (std::vector<int>{11, 12}));   // elements keep their ids
+    EXPECT_EQ(QevElmGetSegment(11), moved);
+    const FigureRef ref{1, moved};
+    EXPECT_EQ(QevHolGetHoleId(&ref), 7);
+
+    EXPECT_EQ(QevSgmChangeProjection(20, 6), -1);
+    EXPECT_EQ(QevSgmChangeProjection(10, 6), -1);
+    EXPECT_EQ(QevSgmChangeProjection(999, 6), -1);
+
+    const qev::Drawing after = qev::SnapshotDrawing();
+    ASSERT_EQ(after.segments.size(), 3u);
+    EXPECT_EQ(after.segments[0].id, moved);
+    EXPECT_EQ(after.segments[0].projection, 6);
+    EXPECT_EQ(after.segments[1].id, 20);
+    EXPECT_EQ(after.segments[1].projection, 0);
+    EXPECT_EQ(after.holes[0].segments, (std::vector<int>{moved}));
+}
+
+// ---- holes ----------------------------------------------------------------------------------
+
+class Holes : public Host {
+protected:
+    void SetUp() override {
+        Host::SetUp();
+        qev::Drawing d;
+        qev::Segment a, b, plain;
+        a.id = 20;
+        a.elements = {{22, Circle(3, 4, 2), {0, 0, 0}}};
+        b.id = 21;
+        b.instance = 2;
+        plain.id = 25;
+        d.segments = {a, b, plain};
+        qev::HoleStepValue s1;
+        s1.type = 301;
+        s1.layer = 1;
+        s1.diameter = 14;
+        s1.depth = 8.6;
+        s1.attr2 = {2, 1, 0};
+        qev::HoleStepValue s2;
+        s2.type = 101;
+        s2.through = true;
+        s2.chamfer1 = 0.5;
+        s2.chamfer2 = 0.25;
+        s2.entry = 1;
+        d.holes = {{7, 1, {20, 21}, {s1, s2}}, {8, 0, {}, {}}};
+        qev::LoadDrawing(d);
+    }
+};
+
+TEST_F(Holes, ReadAndRelease) {
+    const FigureRef a{1, 20}, b{2, 21}, plain{1, 25};
+    EXPECT_EQ(QevHolGetHoleId(&a), 7);
+    EXPECT_EQ(QevHolGetHoleId(&b), 7);
+    EXPECT_EQ(QevHolGetHoleId(&plain), -1);
+
+    HoleData data;
+    std::memset(&data, 0xAB, sizeof data);
+    ASSERT_EQ(QevHolGetHoleData(7, &data), 0);
+    EXPECT_EQ(data.id, 7);
+    EXPECT_EQ(data.exclusion, 1);
+    ASSERT_EQ(data.stepCount, 2);
+    ASSERT_NE(data.steps, nullptr);
+    EXPECT_EQ(data.steps[0].type, 301);
+    EXPECT_EQ(data.steps[0].diameter, 14);
+    EXPECT_EQ(data.steps[0].depth, 8.6);
+    EXPECT_EQ(data.steps[0].through, 0);
+    EXPECT_EQ(data.steps[0].attr2.colour, 2);
+    EXPECT_EQ(data.steps[1].through, 1);
+    EXPECT_EQ(data.steps[1].chamfer1, 0.5);
+    EXPECT_EQ(data.steps[1].chamfer2, 0.25);
+    EXPECT_EQ(data.steps[1].entry, 1);
+    EXPECT_EQ(qev::UnreleasedHoleData(), 1);
+    EXPECT_EQ(QevHoleFreeHoleData(&data), 0);
+    EXPECT_EQ(data.steps, nullptr);
+    EXPECT_EQ(QevHoleFreeHoleData(&data), 0);   // twice is harmless
+    EXPECT_EQ(qev::UnreleasedHoleData(), 0);
+
+    HoleData header;
+    ASSERT_EQ(QevHolGetHoleData2(7, &header), 0);
+    EXPECT_EQ(header.stepCount, 2);
+    EXPECT_EQ(header.steps, nullptr);
+    EXPECT_EQ(qev::UnreleasedHoleData(), 0);
+
+    FigureRef refs[2];
+    EXPECT_EQ(QevHolGetHoleSegmentId(7, refs, 2), 2);
+    EXPECT_EQ(refs[1].id, 21);
+    EXPECT_EQ(refs[1].instance, 2);
+    EXPECT_EQ(QevHolGetHoleSegmentId(7, refs, 1), 1);
+    EXPECT_EQ(QevHolGetHoleSegmentId(8, refs, 2), 0);
+    EXPECT_EQ(QevHolGetHoleSegmentId(99, refs, 2), -1);
+}
+
+TEST_F(Holes, FailedOrForeignRecordsAreSafeToFree) {
+    HoleData data;
+    std::memset(&data, 0xAB, sizeof data);   // as an uninitialised local would be
+    EXPECT_EQ(QevHolGetHoleData(99, &data), -1);
+    EXPECT_EQ(data.steps, nullptr);
+    EXPECT_EQ(QevHoleFreeHoleData(&data), 0);
+
+    HoleData none;
+    ASSERT_EQ(QevHolGetHoleData(8, &none), 0);   // a hole without steps allocates nothing
+    EXPECT_EQ(none.steps, nullptr);
+    EXPECT_EQ(qev::UnreleasedHoleData(), 0);
+
+    HoleStep foreign[1];
+    HoleData other{};
+    other.steps = foreign;
+    EXPECT_EQ(QevHoleFreeHoleData(&other), -1);
+    EXPECT_EQ(QevHoleFreeHoleData(nullptr), -1);
+    EXPECT_EQ(QevHolGetHoleData2(99, &data), -1);
+}
+
+TEST_F(Host, HoleSegmentListsFollowDivisionAndDeletion) {
+    qev::Drawing d;
+    qev::Segment a, b;
+    a.id = 20;
+    a.elements = {{22, Line(0, 0, 10, 0), {}}};
+    b.id = 21;
+    d.segments = {a, b};
+    d.holes = {{7, 0, {20, 21}, {}}, {9, 0, {20}, {}}};   // 20 listed by two holes: 7 owns it
+    qev::LoadDrawing(d);
+    const FigureRef ref{1, 20};
+    EXPECT_EQ(QevHolGetHoleId(&ref), 7);
+    const QevPoint p{4, 0};
+    int parts[2];
+    ASSERT_EQ(QevFigDivide(20, &p, parts), 0);
+    const FigureRef part{1, parts[1]};
+    EXPECT_EQ(QevHolGetHoleId(&part), 7);
+    ASSERT_EQ(QevSgmDeleteSegment2(21), 0);
+    const qev::Drawing after = qev::SnapshotDrawing();
+    EXPECT_EQ(after.holes[0].segments, (std::vector<int>{parts[0], parts[1]}));
+    EXPECT_EQ(after.holes[1].segments, (std::vector<int>{parts[0], parts[1]}));
+}
+
+// ---- picks, selections and callbacks --------------------------------------------------------
+
+struct PluginLog {
+    std::vector<int> events;
+    std::vector<PickEntry> selection;
+    std::vector<int> offered;
+    std::vector<int> rejected;   // element ids the filter turns down
+    int result = 0;
+    int readyCalls = 0;
+    int entryCalls = 0;
+};
+PluginLog g_plugin;
+
+int TestEntry() { ++g_plugin.entryCalls; return 0; }
+int TestReady() { ++g_plugin.readyCalls; return 0; }
+int TestFilter(int element, int) {
+    g_plugin.offered.push_back(element);
+    for (int r : g_plugin.rejected)
+        if (r == element) return 0;
+    return 1;
+}
+int TestExecute(int event, void* s1, void* s2, void* s3) {
+    g_plugin.events.push_back(event);
+    g_plugin.selection.clear();
+    const int handle = QevIddOpenSelIdData(1, s1, s2, s3);
+    if (handle != -1) {
+        PickEntry e;
+        for (int r = QevIddGetHeadSelIdData(handle, &e); r != -1; r = QevIddGetNextSelIdData(handle, &e))
+            g_plugin.selection.push_back(e);
+        QevIddCloseSelIdData(handle);
+    }
+    return g_plugin.result;
+}
+
+class Picks : public Host {
+protected:
+    // Outline A (3 elements, instance 2), outline B (2 elements), circle C far away.
+    void SetUp() override {
+        Host::SetUp();
+        g_plugin = PluginLog{};
+        qev::Drawing d;
+        qev::Segment a, b, c;
+        a.id = 10;
+        a.instance = 2;
+        a.elements = {{11, Line(0, 0, 10, 0), {}}, {12, Line(10, 0, 10, 10), {}}, {13, Line(10, 10, 0, 0), {}}};
+        b.id = 20;
+        b.elements = {{21, Line(20, 0, 30, 0), {}}, {22, Line(30, 0, 20, 0), {}}};
+        c.id = 30;
+        c.elements = {{31, Circle(100, 100, 5), {}}};
+        d.segments = {a, b, c};
+        qev::LoadDrawing(d);
+        ASSERT_EQ(QevCtlRegisterQevLib2(TestEntry, nullptr, nullptr, nullptr), 1);
+        QevCtlSetExecuteFunc(TestExecute, L"");
+        QevEvtSetCompareFunction(TestFilter);
+    }
+    std::vector<int> Selected() const {
+        std::vector<int> ids;
+        for (const PickEntry& e : g_plugin.selection) ids.push_back(e.segment);
+        return ids;
+    }
+};
+
+TEST_F(Picks, FilterAndSelectionOrder) {
+    struct Row {
+        const char* name;
+        qev::PickSpec pick;
+        std::vector<int> rejected;
+        std::vector<int> offered, selected;
+    };
+    qev::PickSpec segments;
+    segments.segments = {20, 10};
+    qev::PickSpec elements;
+    elements.elements = {12, 21, 11, 13};
+    qev::PickSpec window;
+    window.window = qev::Box{35, -1, 15, 1};   // given in either corner order
+    qev::PickSpec all;
+    all.all = true;
+    qev::PickSpec unknown;
+    unknown.segments = {999};
+    unknown.elements = {998, 31};
+    const Row rows[] = {
+        {"listed segments, chain order", segments, {}, {21, 22, 11, 12, 13}, {20, 10}},
+        {"several elements of one outline select it once", elements, {}, {12, 21, 11, 13}, {10, 20}},
+        {"a rejected first element moves the outline back", elements, {12}, {12, 21, 11, 13}, {20, 10}},
+        {"an outline with every element rejected is left out", segments, {11, 12, 13}, {21, 22, 11, 12, 13}, {20}},
+        {"window takes elements wholly inside", window, {}, {21, 22}, {20}},
+        {"all elements in drawing order", all, {}, {11, 12, 13, 21, 22, 31}, {10, 20, 30}},
+        {"unknown ids are skipped", unknown, {}, {31}, {30}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_plugin.offered.clear();
+        g_plugin.rejected = row.rejected;
+        EXPECT_EQ(qev::CompletePick(row.pick), 0);
+        EXPECT_EQ(g_plugin.offered, row.offered);
+        EXPECT_EQ(Selected(), row.selected);
+    }
+    qev::CompletePick(segments);
+    ASSERT_EQ(g_plugin.selection.size(), 2u);
+    EXPECT_EQ(g_plugin.selection[1].instance, 2);
+}
+
+TEST_F(Picks, ReadyAfterTwoAndOtherEvents) {
+    std::vector<qev::TranscriptEvent> transcript;
+    qev::SetTranscriptSink([&](const qev::TranscriptEvent& e) { transcript.push_back(e); });
+    QevCtlSetReadyFunc(TestReady, L"");
+    qev::PickSpec pick;
+    pick.segments = {10};
+
+    g_plugin.result = 0;
+    EXPECT_EQ(qev::CompletePick(pick), 0);
+    EXPECT_EQ(g_plugin.readyCalls, 0);
+
+    g_plugin.result = 2;
+    EXPECT_EQ(qev::CompletePick(pick), 2);
+    EXPECT_EQ(g_plugin.readyCalls, 1);
+    ASSERT_EQ(transcript.size(), 3u);
+    EXPECT_EQ(transcript[1].kind, "result");
+    EXPECT_EQ(transcript[1].value, 2);
+    EXPECT_EQ(transcript[2].value, 0);
+
+    g_plugin.result = 3;
+    EXPECT_EQ(qev::SendEvent(7), 3);
+    EXPECT_EQ(g_plugin.events.back(), 7);
+    EXPECT_EQ(Selected(), (std::vector<int>{10}));   // the selection stays
+
+    QevIddClearSysIdData();
+    qev::SendEvent(4);
+    EXPECT_TRUE(g_plugin.selection.empty());
+
+    EXPECT_EQ(qev::StartCommand(), 0);
+    EXPECT_EQ(g_plugin.entryCalls, 1);
+    EXPECT_TRUE(qev::IsRegistered());
+}
+
+TEST_F(Picks, StaleOrForeignSelectionValuesAreRefused) {
+    int stale = 0;
+    EXPECT_EQ(QevIddOpenSelIdData(1, &stale, nullptr, nullptr), -1);
+    PickEntry e;
+    EXPECT_EQ(QevIddGetHeadSelIdData(12345, &e), -1);
+    EXPECT_EQ(QevIddCloseSelIdData(12345), -1);
+    QevCtlSetExecuteFunc(nullptr, L"");
+    EXPECT_EQ(qev::CompletePick({}), -1);
+    EXPECT_EQ(QevCtlRegisterQevLib2(nullptr, nullptr, nullptr, nullptr), -1);
+    qev::ResetHost();
+    EXPECT_FALSE(qev::IsRegistered());
+    EXPECT_EQ(qev::StartCommand(), -1);
+}
+
+TEST_F(Picks, PickSettingsAreRecorded) {
+    const int object[4] = {16, 2, 0, 0};
+    QevEvtSetEventMask(32);
+    QevEvtSetObject(object);
+    const qev::PickSettings p = qev::CurrentPickSettings();
+    EXPECT_EQ(p.eventMask, 32);
+    EXPECT_EQ(p.object[0], 16);
+    EXPECT_EQ(p.object[1], 2);
+    EXPECT_TRUE(p.hasCompareFunction);
+}
+
+// ---- messages, annotations, layers ----------------------------------------------------------
+
+using Transcript = Host;
+
+TEST_F(Transcript, MessagesGoOutAsUtf8) {
+    std::vector<qev::TranscriptEvent> got;
+    qev::SetTranscriptSink([&](const qev::TranscriptEvent& e) { got.push_back(e); });
+    QevMsgPutCursorMessage(L"HOLE");
+    QevMsgPutMessage(L"측면도 범위지시: ");
+    QevMsgPutErrorMessage(L"투영면을 변경할 수 없습니다.");
+    QevDlgMessageBox(L"선택된 구멍이 없습니다.");
+    EXPECT_EQ(QevMsgPutMessage(nullptr), -1);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].kind, "cursor");
+    EXPECT_EQ(got[1].kind, "prompt");
+    EXPECT_EQ(got[1].text, "\xec\xb8\xa1\xeb\xa9\xb4\xeb\x8f\x84 \xeb\xb2\x94\xec\x9c\x84\xec\xa7\x80\xec\x8b\x9c: ");
+    EXPECT_EQ(got[2].kind, "error");
+    EXPECT_EQ(got[3].kind, "messageBox");
+}
+
+TEST_F(Transcript, AnnotationsAndLayers) {
+    QevLyrCreateLayer(88);
+    QevLyrSetCurrentLayer(88);
+    const int seg = QevSgmCreateSegment(2, 0);
+    QevAnnotation rec{};
+    rec.kind = 32;
+    rec.anchorX = 20;
+    rec.anchorY = -12.5;
+    rec.text = L"M8X25.0";
+    rec.angle = 270;
+    const int note = QevCmtCreateNormal(seg, &rec);
+    ASSERT_NE(note, -1);
+    const double sizes[3] = {3.0, 3.5, 0.0};
+    EXPECT_EQ(QevCmtSetCharSize(note, sizes), 0);
+    EXPECT_EQ(QevCmtSetCharSize(999, sizes), -1);
+    const int figure = QevSgmCreateSegment(0, 0);
+    EXPECT_EQ(QevCmtCreateNormal(figure, &rec), -1);
+    EXPECT_EQ(QevLyrSetCurrentLayer(-1), -1);
+
+    const qev::Drawing d = qev::SnapshotDrawing();
+    EXPECT_EQ(d.currentLayer, 88);
+    ASSERT_EQ(d.segments.size(), 2u);
+    EXPECT_EQ(d.segments[0].kind, qev::SegmentKind::Annotation);
+    EXPECT_EQ(d.segments[0].layer, 88);
+    ASSERT_EQ(d.segments[0].notes.size(), 1u);
+    const qev::Note& n = d.segments[0].notes[0];
+    EXPECT_EQ(n.id, note);
+    EXPECT_EQ(n.text, "M8X25.0");
+    EXPECT_EQ(n.anchor.y, -12.5);
+    EXPECT_EQ(n.angle, 270);
+    EXPECT_EQ(n.charSize[1], 3.5);
+}
+
+// ---- load and snapshot ----------------------------------------------------------------------
+
+using Snapshot = Host;
+
+qev::Drawing SampleDrawing() {
+    qev::Drawing d;
+    d.currentLayer = 1;
+    d.layerNames = {{1, "COVER"}, {88, "BOLTS"}};
+    d.views.side = qev::Box{-100, -200, 300, -20};
+    qev::Segment a;
+    a.id = 40;
+    a.instance = 2;
+    a.layer = 1;
+    a.projection = 6;
+    a.type = 1;
+    a.closed = true;
+    a.attributes = {0, 5};
+    a.fixedProjection = true;
+    a.elements = {{100, Line(0, 0, 80, 0), {1, 2, 0}}, {101, Circle(20, 40, 4.5), {0, 0, 0}},
+                  {102, Arc(0, 0, 5, 0, 90), {0, 3, 0}}, {103, Point(3, 4), {0, 0, 0}}};
+    qev::Segment notes;
+    notes.id = 90;
+    notes.layer = 88;
+    notes.kind = qev::SegmentKind::Annotation;
+    notes.notes = {{91, "M8X25.0", {20, -12.5}, 270.0, {3.0, 3.0, 0.0}}};
+    d.segments = {notes, a};
+    qev::HoleStepValue step;
+    step.type = 301;
+    step.diameter = 14;
+    step.attr2 = {2, 1, 0};
+    d.holes = {{7, 0, {40}, {step}}};
+    return d;
+}
+
+void ExpectSameDrawing(const qev::Drawing& x, const qev::Drawing& y) {
+    EXPECT_EQ(x.currentLayer, y.currentLayer);
+    EXPECT_EQ(x.layerNames, y.layerNames);
+    EXPECT_EQ(x.views.side.has_value(), y.views.side.has_value());
+    ASSERT_EQ(x.segments.size(), y.segments.size());
+    for (std::size_t i = 0; i < x.segments.size(); ++i) {
+        const qev::Segment &s = x.segments[i], &t = y.segments[i];
+        SCOPED_TRACE("segment " + std::to_string(s.id));
+        EXPECT_EQ(s.id, t.id);
+        EXPECT_EQ(s.instance, t.instance);
+        EXPECT_EQ(s.layer, t.layer);
+        EXPECT_EQ(s.projection, t.projection);
+        EXPECT_EQ(s.type, t.type);
+        EXPECT_EQ(s.kind, t.kind);
+        EXPECT_EQ(s.closed, t.closed);
+        EXPECT_EQ(s.attributes, t.attributes);
+        EXPECT_EQ(s.fixedProjection, t.fixedProjection);
+        ASSERT_EQ(s.elements.size(), t.elements.size());
+        for (std::size_t k = 0; k < s.elements.size(); ++k) {
+            EXPECT_EQ(s.elements[k].id, t.elements[k].id);
+            EXPECT_EQ(0, std::memcmp(&s.elements[k].figure, &t.elements[k].figure, sizeof(FigureRecord)));
+            EXPECT_EQ(s.elements[k].attr.lineType, t.elements[k].attr.lineType);
+        }
+        ASSERT_EQ(s.notes.size(), t.notes.size());
+        for (std::size_t k = 0; k < s.notes.size(); ++k) {
+            EXPECT_EQ(s.notes[k].id, t.notes[k].id);
+            EXPECT_EQ(s.notes[k].text, t.notes[k].text);
+        }
+    }
+    ASSERT_EQ(x.holes.size(), y.holes.size());
+    for (std::size_t i = 0; i < x.holes.size(); ++i) {
+        EXPECT_EQ(x.holes[i].id, y.holes[i].id);
+        EXPECT_EQ(x.holes[i].segments, y.holes[i].segments);
+        ASSERT_EQ(x.holes[i].steps.size(), y.holes[i].steps.size());
+        EXPECT_EQ(x.holes[i].steps[0].attr2.colour, y.holes[i].steps[0].attr2.colour);
+    }
+}
+
+TEST_F(Snapshot, RoundTripKeepsIdsAndNewIdsGoAbove) {
+    const qev::Drawing d = SampleDrawing();
+    qev::LoadDrawing(d);
+    ExpectSameDrawing(qev::SnapshotDrawing(), d);
+    EXPECT_EQ(QevLyrGetCurrentLayer(), 1);
+    EXPECT_EQ(QevSgmHasAttribute(40, 5), 1);
+    EXPECT_EQ(QevSgmHasAttribute(40, 3), 0);
+    EXPECT_EQ(QevSgmGetType(40), 1);
+    EXPECT_EQ(QevFigIsClosed(40), 1);
+    EXPECT_EQ(QevSgmCreateSegment(0, 0), 104);
+}
+
+TEST_F(Snapshot, BadDrawingIsRefusedAndTheLiveOneStays) {
+    qev::LoadDrawing(SampleDrawing());
+    struct Row { const char* name; qev::Drawing drawing; };
+    qev::Drawing duplicateSegment = SampleDrawing();
+    duplicateSegment.segments[1].id = 90;
+    qev::Drawing duplicateElement = SampleDrawing();
+    duplicateElement.segments[1].elements[1].id = 100;
+    qev::Drawing danglingHole = SampleDrawing();
+    danglingHole.holes[0].segments = {41};
+    qev::Drawing badKind = SampleDrawing();
+    badKind.segments[1].elements[0].figure.kind = 6;
+    const Row rows[] = {{"duplicate segment id", duplicateSegment},
+                        {"duplicate element id", duplicateElement},
+                        {"hole naming a missing segment", danglingHole},
+                        {"element of no drawable kind", badKind}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_THROW(qev::LoadDrawing(row.drawing), std::invalid_argument);
+        ExpectSameDrawing(qev::SnapshotDrawing(), SampleDrawing());
+    }
+}
+
+TEST_F(Snapshot, MissingIdsAreAssignedAboveTheLargest) {
+    qev::Drawing d;
+    qev::Segment s;
+    s.elements = {{-1, Line(0, 0, 1, 0), {}}, {50, Line(1, 0, 2, 0), {}}};
+    d.segments = {s};
+    qev::LoadDrawing(d);
+    const qev::Drawing got = qev::SnapshotDrawing();
+    ASSERT_EQ(got.segments.size(), 1u);
+    EXPECT_GT(got.segments[0].id, 50);
+    EXPECT_GT(got.segments[0].elements[0].id, 50);
+    EXPECT_NE(got.segments[0].id, got.segments[0].elements[0].id);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The section generation driver: per plate, each item's figure by its type code, the trimming
+// passes and the centre line; and the loop over the picked holes.
+#include "morvel/workflow/workflow.h"
+
+#include "morvel/bolt/bolt.h"
+#include "morvel/section/section.h"
+#include "morvel/settings/settings.h"
+#include "morvel/trim/trim.h"
+
+namespace morvel {
+namespace {
+
+bool DrawItem(const GenerationSteps& steps, HoleItem& item, SegmentIdList& created) {
+    switch (ChooseSectionFigure(item.type)) {
+    case SectionFigure::Drill: return steps.drawDrill(item, created);
+    case SectionFigure::Tap: return steps.drawTap(item, created);
+    default: return steps.drawPlain(item, created);
+    }
+}
+
+bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate) {
+    QevLyrSetCurrentLayer(plate.layer);
+    CreatedSegmentTable table;      // one per plate, gone (with its lists) on every exit
+    const bool trim = SectionSettings.IsSectionDraw;
+    for (int j = 1; j <= plate.up.count; ++j) {
+        if (!DrawItem(steps, plate.up.items[j], table.records[j].up)) return false;
+        if (trim) steps.trimUp(j, plate, table);
+    }
+    for (int j = 1; j <= plate.down.count; ++j) {
+        if (!DrawItem(steps, plate.down.items[j], table.records[j].down)) return false;
+        if (trim) steps.trimDown(j, plate, table);
+    }
+    for (int j = 1; j <= plate.thru.count; ++j) {
+        if (!DrawItem(steps, plate.thru.items[j], table.records[j].thru)) return false;
+    }
+    // The centre line belongs to the merged section: without the section switch there is none.
+    if (trim) {
+        steps.trimThru(plate, table);
+        if (SectionSettings.IsCenterLine) steps.centreLine(plate);
+    }
+    return true;
+}
+
+// Makes the user's layer current again however the generation ends.
+class CurrentLayerHold {
+public:
+    CurrentLayerHold() : layer_(QevLyrGetCurrentLayer()) {}
+    ~CurrentLayerHold() { QevLyrSetCurrentLayer(layer_); }
+    CurrentLayerHold(const CurrentLayerHold&) = delete;
+    CurrentLayerHold& operator=(const CurrentLayerHold&) = delete;
+
+private:
+    int layer_;
+};
+
+}  // namespace
+
+GenerationSteps DefaultGenerationSteps() {
+    return GenerationSteps{DrawDrillSection, DrawTapSection, DrawPlainSection, TrimUpItem,
+                           TrimDownItem, TrimThruItems, DrawCentreLine, PlaceBolts};
+}
+
+SectionFigure ChooseSectionFigure(int typeCode) {
+    if (101 <= typeCode && typeCode <= 199) return SectionFigure::Drill;
+    if (401 <= typeCode && typeCode <= 499) return SectionFigure::Tap;
+    return SectionFigure::Plain;
+}
+
+bool GenerateSections(int n, HoleLayer* db) { return GenerateSections(n, db, DefaultGenerationSteps()); }
+
+bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps) {
+    for (int p = 1; p <= n; ++p) {
+        if (!GeneratePlate(steps, db[p])) return false;
+    }
+    return true;
+}
+
+void GenerateHoles(int n, HoleLayer* db) { GenerateHoles(n, db, DefaultGenerationSteps()); }
+
+void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
+    const CurrentLayerHold userLayer;
+    for (int i = 1; i <= HoleCount; ++i) {
+        if (!FillHoleLayers(i, n, db)) return;
+        if (!GenerateSections(n, db, steps)) return;
+        if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
+    }
+}
+
+}  // namespace morvel

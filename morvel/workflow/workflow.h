@@ -1,0 +1,92 @@
+// The command workflow: the two picks the host drives through callbacks, the hole and side-view
+// tables they build, the HoleLayer DB of each hole and the section generation driver.
+#pragma once
+
+#include "morvel/host/qevlib.h"
+#include "morvel/workflow/tables.h"
+
+namespace morvel {
+
+// ---- data types ----
+
+// A bounding box; the start values are an empty box that any point grows.
+struct Box {
+    double minX = 10000000, minY = 10000000, maxX = -10000000, maxY = -10000000;
+};
+
+// Which section figure draws an item, by its hole type code.
+enum class SectionFigure { Drill, Tap, Plain };
+
+// The operations generation calls. Defaults are the real ones; tests put recorders in their place
+// to see the driver's order, switches and failure path without depending on the figures.
+struct GenerationSteps {
+    bool (*drawDrill)(HoleItem&, SegmentIdList&);
+    bool (*drawTap)(HoleItem&, SegmentIdList&);
+    bool (*drawPlain)(HoleItem&, SegmentIdList&);
+    bool (*trimUp)(int, HoleLayer&, CreatedSegmentTable&);
+    bool (*trimDown)(int, HoleLayer&, CreatedSegmentTable&);
+    bool (*trimThru)(HoleLayer&, CreatedSegmentTable&);
+    void (*centreLine)(const HoleLayer&);
+    void (*placeBolts)(int, HoleLayer*);
+};
+GenerationSteps DefaultGenerationSteps();
+
+// Host-facing values of the picks.
+constexpr int kEventMask = 32;
+constexpr int kHolePickObject[4] = {16, 2, 0, 0};
+constexpr int kSideViewPickObject[4] = {2, 193, 0, 0};
+constexpr int kEventPickDone = 0;
+constexpr int kEventConfirm = 7;
+constexpr int kResultFinished = 0;
+constexpr int kResultGoOn = 2;
+constexpr int kResultNotHandled = 3;
+
+// ---- command and picks (host callbacks) ----
+
+int OnCommandStart();
+int OnCommandEnd();                 // the second registered callback; keeps nothing
+int OnIdle();                       // the third registered callback; does nothing
+int PromptHoles();
+int OnHolesPicked(int event, void* s1, void* s2, void* s3);
+int PromptSideView();
+int OnSideViewPicked(int event, void* s1, void* s2, void* s3);
+int AcceptHoleElement(int elementId, int instance);       // non-zero accepts
+int AcceptSideViewElement(int elementId, int instance);   // instance unused
+// Runs the settings dialog; after OK saves and reloads the settings, or reloads the masters.
+void OpenSettingsDialog();
+
+// ---- chains and figures ----
+
+bool IsChainClosed(int segment);
+bool GetElementFigure(int instance, int elementId, FigureRecord& figure);
+int MatchFigure(const FigureRecord* figures, int count, const FigureRecord& own);
+
+// ---- hole table ----
+
+bool BuildHoleTable(void* s1, void* s2, void* s3);
+bool ReadHoleCentre(int holeId, double& x, double& y);
+
+// ---- side-view table and orientation ----
+
+// Fills the side-view table and the box of the whole side view. truncated: the pick held more
+// outlines than the table has room for; the rows stop at its capacity.
+bool BuildSideViewTable(void* s1, void* s2, void* s3, Box& sideViewBox, bool& truncated);
+void GrowBox(const FigureRef& ref, Box& box);
+void OrientAndSort(const Box& sideViewBox);
+
+// ---- HoleLayer DB (db[1 .. n]; db[0] stays empty) ----
+
+void ShowHoleLayerOverflow();
+int LoadHoleLayers(HoleLayer* db);                          // record count, -1 after its message
+bool FillHoleLayers(int holeIndex, int n, HoleLayer* db);
+
+// ---- generation ----
+
+SectionFigure ChooseSectionFigure(int typeCode);
+bool GenerateSections(int n, HoleLayer* db);
+bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps);
+// Every hole of the hole table in turn; the user's current layer is current again afterwards.
+void GenerateHoles(int n, HoleLayer* db);
+void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps);
+
+}  // namespace morvel

@@ -1,0 +1,171 @@
+// Shared fixture of the workflow suites: small drawings built in code, the host reset, the transcript.
+#pragma once
+
+#include "morvel/master/master.h"
+#include "morvel/settings/settings.h"
+#include "morvel/workflow/workflow.h"
+#include "platform/qevlib/drawing.h"
+#include "platform/qevlib/host_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace morvel::test {
+
+inline FigureRecord LineFig(double x0, double y0, double x1, double y1) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_LINE;
+    f.u.line.start = {x0, y0};
+    f.u.line.end = {x1, y1};
+    return f;
+}
+
+inline FigureRecord CircleFig(double cx, double cy, double r) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_CIRCLE;
+    f.u.circle.centre = {cx, cy};
+    f.u.circle.radius = r;
+    return f;
+}
+
+// Counter-clockwise from a0 to a1, in degrees.
+inline FigureRecord ArcFig(double cx, double cy, double r, double a0, double a1) {
+    const double k = 4 * std::atan(1.0) / 180;
+    FigureRecord f{};
+    f.kind = QEV_FIG_ARC;
+    f.u.arc.centre = {cx, cy};
+    f.u.arc.start = {cx + r * std::cos(a0 * k), cy + r * std::sin(a0 * k)};
+    f.u.arc.end = {cx + r * std::cos(a1 * k), cy + r * std::sin(a1 * k)};
+    f.u.arc.radius = r;
+    return f;
+}
+
+inline FigureRecord PointFig(double x, double y) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_POINT;
+    f.u.point = {x, y};
+    return f;
+}
+
+inline qev::HoleStepValue Step(int type, int layer, double diameter, bool through, double depth = 0,
+                               int entry = 0) {
+    qev::HoleStepValue s;
+    s.type = type;
+    s.layer = layer;
+    s.diameter = diameter;
+    s.through = through;
+    s.depth = depth;
+    s.entry = entry;
+    return s;
+}
+
+// Builds a drawing with ids handed out in order, so tests can name segments and elements.
+struct DrawingBuilder {
+    qev::Drawing drawing;
+    int next = 1000;
+
+    struct SegmentOptions {
+        bool closed = true;
+        int type = 0;
+        std::vector<int> attributes;
+        bool fixedProjection = false;
+    };
+
+    int Segment(int layer, const std::vector<FigureRecord>& figures, const SegmentOptions& options) {
+        qev::Segment s;
+        s.id = next++;
+        s.layer = layer;
+        s.closed = options.closed;
+        s.type = options.type;
+        s.attributes = options.attributes;
+        s.fixedProjection = options.fixedProjection;
+        for (const FigureRecord& f : figures) {
+            qev::Element e;
+            e.id = next++;
+            e.figure = f;
+            s.elements.push_back(e);
+        }
+        drawing.segments.push_back(s);
+        return s.id;
+    }
+    int Segment(int layer, const std::vector<FigureRecord>& figures) {
+        return Segment(layer, figures, SegmentOptions{});
+    }
+
+    // A closed outline of four lines, counter-clockwise from (x0, y0).
+    int Plate(int layer, double x0, double y0, double x1, double y1) {
+        return Segment(layer, {LineFig(x0, y0, x1, y0), LineFig(x1, y0, x1, y1), LineFig(x1, y1, x0, y1),
+                               LineFig(x0, y1, x0, y0)});
+    }
+
+    int Hole(const std::vector<int>& segments, const std::vector<qev::HoleStepValue>& steps, int excluded = 0) {
+        qev::Hole h;
+        h.id = next++;
+        h.excluded = excluded;
+        h.segments = segments;
+        h.steps = steps;
+        drawing.holes.push_back(h);
+        return h.id;
+    }
+
+    // A plan-view hole: one circle segment on layer 0 centred at (x, y).
+    int HoleAt(double x, double y, const std::vector<qev::HoleStepValue>& steps, int* segment = nullptr) {
+        const int s = Segment(0, {CircleFig(x, y, 4)}, SegmentOptions{false, 0, {}, false});
+        if (segment != nullptr) *segment = s;
+        return Hole({s}, steps);
+    }
+
+    int ElementOf(int segment, int k) const {      // k 0-based in chain order
+        for (const qev::Segment& s : drawing.segments) {
+            if (s.id == segment) return s.elements.at(static_cast<std::size_t>(k)).id;
+        }
+        return -1;
+    }
+
+    void Load() { qev::LoadDrawing(drawing); }
+};
+
+// A fresh folder of its own for each call, even with test processes running side by side.
+inline std::filesystem::path MakeTempFolder(const std::string& stem) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+class WorkflowTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetAll(); }
+    void TearDown() override {
+        EXPECT_EQ(qev::UnreleasedHoleData(), 0) << "hole data read and not released";
+        qev::SetTranscriptSink({});
+    }
+
+    // A fresh host and module tables, the transcript collected from here on.
+    void ResetAll() {
+        qev::ResetHost();
+        events.clear();
+        qev::SetTranscriptSink([this](const qev::TranscriptEvent& e) { events.push_back(e); });
+        SectionSettings = SectionSettingsRecord{};
+        HoleCount = 0;
+        SideViewCount = 0;
+        CurrentViewOrientation = Above;
+    }
+
+    std::vector<std::string> Texts(const std::string& kind) const {
+        std::vector<std::string> out;
+        for (const qev::TranscriptEvent& e : events) {
+            if (e.kind == kind) out.push_back(e.text);
+        }
+        return out;
+    }
+    std::vector<std::string> MessageBoxes() const { return Texts("messageBox"); }
+
+    std::vector<qev::TranscriptEvent> events;
+};
+
+}  // namespace morvel::test

@@ -1,0 +1,52 @@
+#!/bin/bash
+# Pictures for the README: runs qevhost on every example session and writes the side view before
+# and after the command, as SVG and PNG, into examples/pictures/.
+#
+# usage: examples/make_pictures.sh BUILD_FOLDER
+# The settings are the defaults: a registry file of its own in a temporary folder.
+set -euo pipefail
+
+if [[ $# -ne 1 ]]; then
+    echo "usage: $0 BUILD_FOLDER (the folder holding bin/qevhost)" >&2
+    exit 2
+fi
+build=$(cd -- "$1" && pwd)
+here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+qevhost="$build/bin/qevhost"
+if [[ ! -x "$qevhost" ]]; then
+    echo "$0: $qevhost is missing; build the qevhost target first" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf -- "$scratch"' EXIT
+mkdir -p -- "$here/pictures"
+
+status=0
+while read -r session window; do
+    [[ -z "$session" || "$session" == \#* ]] && continue
+    name=${session%.session.json}
+    drawing=$(/usr/bin/python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["drawing"])' \
+        "$here/$session")
+    # "Before" is the drawing as loaded: a session of its own with no actions.
+    /usr/bin/python3 -c 'import json, sys
+json.dump({"format": "qev-session", "version": 1, "drawing": sys.argv[1], "actions": []},
+          open(sys.argv[2], "w"))' "$here/$drawing" "$scratch/$name.before.session.json"
+
+    for stage in before after; do
+        if [[ $stage == before ]]; then
+            run_session="$scratch/$name.before.session.json"
+        else
+            run_session="$here/$session"
+        fi
+        echo "== $name ($stage)"
+        if ! "$qevhost" run "$run_session" --registry "$scratch/$name.$stage.reg" \
+                --view="$window" --svg "$here/pictures/$name-$stage.svg" \
+                --png "$here/pictures/$name-$stage.png" > "$scratch/$name.$stage.log" 2>&1; then
+            echo "$0: qevhost failed on $run_session:" >&2
+            cat -- "$scratch/$name.$stage.log" >&2
+            status=1
+        fi
+    done
+done < "$here/side_views.txt"
+exit $status

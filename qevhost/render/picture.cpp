@@ -1,0 +1,367 @@
+// Draws a drawing with cairo onto an SVG or PNG surface and commits the file atomically.
+#include "qevhost/render/picture.h"
+
+#include "qevhost/render/output.h"
+#include "qevhost/render/style.h"
+
+#include <cairo-svg.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace qevhost {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Margin around the shown box, as a share of its longer side.
+constexpr double kMarginShare = 0.05;
+// Below this a box side counts as empty and gets a nominal size, so that the scale stays finite.
+constexpr double kEmptySide = 1e-9;
+// What "CAD screen black" is here; a touch lighter than black so that black paper stays distinct.
+constexpr double kBackground[3] = {12 / 255.0, 12 / 255.0, 16 / 255.0};
+// A font with Latin and Hangul glyphs, so that Korean annotations show.
+constexpr const char* kFontFamily = "Noto Sans CJK KR";
+
+struct Extent {
+    bool empty = true;
+    qev::Box box;
+    void Grow(double x, double y) {
+        if (empty) {
+            box = {x, y, x, y};
+            empty = false;
+            return;
+        }
+        box.x0 = std::min(box.x0, x);
+        box.y0 = std::min(box.y0, y);
+        box.x1 = std::max(box.x1, x);
+        box.y1 = std::max(box.y1, y);
+    }
+};
+
+double AngleOf(const QevPoint& centre, const QevPoint& p) { return std::atan2(p.y - centre.y, p.x - centre.x); }
+
+// The counter-clockwise sweep from start to end in (0, 2*pi]; equal ends are a full turn.
+double SweepOf(double start, double end) {
+    double sweep = std::fmod(end - start, 2 * kPi);
+    if (sweep <= 0) sweep += 2 * kPi;
+    return sweep;
+}
+
+void GrowByArc(const FigureRecord& f, Extent& extent) {
+    const auto& arc = f.u.arc;
+    extent.Grow(arc.start.x, arc.start.y);
+    extent.Grow(arc.end.x, arc.end.y);
+    double start = AngleOf(arc.centre, arc.start);
+    double sweep = SweepOf(start, AngleOf(arc.centre, arc.end));
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        double axis = quarter * kPi / 2;
+        if (SweepOf(start, axis) < sweep)
+            extent.Grow(arc.centre.x + arc.radius * std::cos(axis), arc.centre.y + arc.radius * std::sin(axis));
+    }
+}
+
+double CharHeight(const qev::Note& note) { return note.charSize[1] > 0 ? note.charSize[1] : note.charSize[0]; }
+
+void GrowByNote(const qev::Note& note, Extent& extent) {
+    // Text is centred on its anchor; half its length, guessed from the byte count, bounds it.
+    double reach = CharHeight(note) * (0.5 + 0.35 * static_cast<double>(note.text.size()));
+    extent.Grow(note.anchor.x - reach, note.anchor.y - reach);
+    extent.Grow(note.anchor.x + reach, note.anchor.y + reach);
+}
+
+Extent DrawingExtent(const qev::Drawing& drawing) {
+    Extent extent;
+    for (const qev::Segment& segment : drawing.segments) {
+        for (const qev::Element& element : segment.elements) {
+            const FigureRecord& f = element.figure;
+            switch (f.kind) {
+            case 1:
+                extent.Grow(f.u.line.start.x, f.u.line.start.y);
+                extent.Grow(f.u.line.end.x, f.u.line.end.y);
+                break;
+            case 2:
+                extent.Grow(f.u.circle.centre.x - f.u.circle.radius, f.u.circle.centre.y - f.u.circle.radius);
+                extent.Grow(f.u.circle.centre.x + f.u.circle.radius, f.u.circle.centre.y + f.u.circle.radius);
+                break;
+            case 3: GrowByArc(f, extent); break;
+            case 9: extent.Grow(f.u.point.x, f.u.point.y); break;
+            default: break;
+            }
+        }
+        for (const qev::Note& note : segment.notes) GrowByNote(note, extent);
+    }
+    return extent;
+}
+
+qev::Box Normalised(const qev::Box& b) {
+    return {std::min(b.x0, b.x1), std::min(b.y0, b.y1), std::max(b.x0, b.x1), std::max(b.y0, b.y1)};
+}
+
+// Turns an empty side (a single point, a horizontal line) into one of nominal size around it.
+qev::Box WithSize(qev::Box b) {
+    double w = b.x1 - b.x0, h = b.y1 - b.y0;
+    double side = std::max({w, h, 0.0});
+    if (side <= kEmptySide) side = 10;
+    if (w <= kEmptySide * side) { b.x0 -= side / 2; b.x1 += side / 2; }
+    if (h <= kEmptySide * side) { b.y0 -= side / 2; b.y1 += side / 2; }
+    return b;
+}
+
+// Keeps the UTF-8 of valid sequences and turns every other byte into '?', since cairo refuses
+// a whole string for one bad byte.
+std::string ValidUtf8(const std::string& text) {
+    std::string out;
+    std::size_t i = 0, n = text.size();
+    while (i < n) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = length > 0 && i + length <= n && !(length == 2 && c < 0xC2) && !(length == 4 && c > 0xF4);
+        for (std::size_t k = 1; ok && k < length; ++k)
+            ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        if (ok && length == 3) {
+            unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);   // overlong, surrogate
+        }
+        if (ok && length == 4) {
+            unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
+            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (ok && length == 1 && c == 0) ok = false;
+        if (ok) {
+            out.append(text, i, length);
+            i += length;
+        } else {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+class Painter {
+public:
+    Painter(cairo_t* cr, const PictureFrame& frame) : cr_(cr), frame_(frame) {
+        lineWidth_ = std::max(1.0, frame.width / 800.0);
+        // Dash patterns are kept at one size relative to the picture, whatever the drawing's scale,
+        // so that every line type stays recognisable.
+        dashUnit_ = std::max(1.0, frame.width / 400.0);
+    }
+
+    void Background() {
+        cairo_set_source_rgb(cr_, kBackground[0], kBackground[1], kBackground[2]);
+        cairo_paint(cr_);
+        cairo_set_line_width(cr_, lineWidth_);
+        cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    }
+
+    void Element(const qev::Element& element) {
+        SetStyle(element.attr);
+        const FigureRecord& f = element.figure;
+        switch (f.kind) {
+        case 1: Line(f); break;
+        case 2: Circle(f); break;
+        case 3: Arc(f); break;
+        case 9: Cross(f.u.point); break;
+        default: break;
+        }
+    }
+
+    void Note(const qev::Note& note) {
+        std::string text = ValidUtf8(note.text);
+        double size = CharHeight(note) * frame_.scale;
+        if (text.empty() || size <= 0) return;
+        Rgb rgb = HostColourRgb(0);
+        cairo_set_source_rgb(cr_, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+        cairo_save(cr_);
+        cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, size);
+        double x, y;
+        ToPixel(note.anchor.x, note.anchor.y, x, y);
+        cairo_translate(cr_, x, y);
+        cairo_rotate(cr_, -note.angle * kPi / 180);
+        cairo_text_extents_t te;
+        cairo_text_extents(cr_, text.c_str(), &te);
+        cairo_move_to(cr_, -(te.x_bearing + te.width / 2), -(te.y_bearing + te.height / 2));
+        cairo_show_text(cr_, text.c_str());
+        cairo_restore(cr_);
+    }
+
+private:
+    void ToPixel(double x, double y, double& px, double& py) const {
+        px = (x - frame_.window.x0) * frame_.scale;
+        py = (frame_.window.y1 - y) * frame_.scale;
+    }
+
+    void SetStyle(const QevAttr& attr) {
+        Rgb rgb = HostColourRgb(attr.colour);
+        cairo_set_source_rgb(cr_, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+        const LineTypeStyle& type = HostLineType(attr.lineType);
+        std::vector<double> dashes;
+        for (double length : type.pattern) dashes.push_back(std::fabs(length) * dashUnit_);
+        cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
+    }
+
+    void Line(const FigureRecord& f) {
+        double x0, y0, x1, y1;
+        ToPixel(f.u.line.start.x, f.u.line.start.y, x0, y0);
+        ToPixel(f.u.line.end.x, f.u.line.end.y, x1, y1);
+        cairo_move_to(cr_, x0, y0);
+        cairo_line_to(cr_, x1, y1);
+        cairo_stroke(cr_);
+    }
+
+    void Circle(const FigureRecord& f) {
+        double x, y;
+        ToPixel(f.u.circle.centre.x, f.u.circle.centre.y, x, y);
+        cairo_new_sub_path(cr_);
+        cairo_arc(cr_, x, y, f.u.circle.radius * frame_.scale, 0, 2 * kPi);
+        cairo_stroke(cr_);
+    }
+
+    void Arc(const FigureRecord& f) {
+        const auto& arc = f.u.arc;
+        double x, y;
+        ToPixel(arc.centre.x, arc.centre.y, x, y);
+        double start = AngleOf(arc.centre, arc.start);
+        double sweep = SweepOf(start, AngleOf(arc.centre, arc.end));
+        // y points down on the surface, so the drawing's counter-clockwise is cairo's negative sense.
+        cairo_new_sub_path(cr_);
+        cairo_arc_negative(cr_, x, y, arc.radius * frame_.scale, -start, -(start + sweep));
+        cairo_stroke(cr_);
+    }
+
+    void Cross(const QevPoint& p) {
+        double x, y, half = 3 * lineWidth_;
+        ToPixel(p.x, p.y, x, y);
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        cairo_move_to(cr_, x - half, y);
+        cairo_line_to(cr_, x + half, y);
+        cairo_move_to(cr_, x, y - half);
+        cairo_line_to(cr_, x, y + half);
+        cairo_stroke(cr_);
+    }
+
+    cairo_t* cr_;
+    PictureFrame frame_;
+    double lineWidth_ = 1;
+    double dashUnit_ = 1;
+};
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+void Paint(cairo_t* cr, const qev::Drawing& drawing, const PictureFrame& frame) {
+    Painter painter(cr, frame);
+    painter.Background();
+    for (const qev::Segment& segment : drawing.segments) {
+        for (const qev::Element& element : segment.elements) painter.Element(element);
+        for (const qev::Note& note : segment.notes) painter.Note(note);
+    }
+}
+
+struct SurfaceDeleter { void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); } };
+struct ContextDeleter { void operator()(cairo_t* c) const { cairo_destroy(c); } };
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
+// The picture's bytes, or false with the cairo status in error.
+bool RenderBytes(const qev::Drawing& drawing, const PictureFrame& frame, bool png, std::string& bytes,
+                 std::string& error) {
+    Surface surface(png ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, frame.width, frame.height)
+                        : cairo_svg_surface_create_for_stream(AppendToString, &bytes, frame.width, frame.height));
+    if (!png) cairo_svg_surface_restrict_to_version(surface.get(), CAIRO_SVG_VERSION_1_1);
+    {
+        Context cr(cairo_create(surface.get()));
+        Paint(cr.get(), drawing, frame);
+        cairo_status_t status = cairo_status(cr.get());
+        if (status != CAIRO_STATUS_SUCCESS) {
+            error = std::string("drawing failed: ") + cairo_status_to_string(status);
+            return false;
+        }
+    }
+    cairo_status_t status = png ? cairo_surface_write_to_png_stream(surface.get(), AppendToString, &bytes)
+                                : (cairo_surface_finish(surface.get()), cairo_surface_status(surface.get()));
+    if (status != CAIRO_STATUS_SUCCESS) {
+        error = std::string("encoding failed: ") + cairo_status_to_string(status);
+        return false;
+    }
+    return true;
+}
+
+// Font lookups leave cairo and fontconfig caches that leak checkers report at exit; a picture is
+// written rarely, so reloading the font configuration next time costs little.
+void ReleaseFontCaches() {
+    cairo_debug_reset_static_data();
+    FcFini();
+}
+
+}  // namespace
+
+PictureFrame FramePicture(const qev::Drawing& drawing, const std::optional<qev::Box>& view) {
+    qev::Box box;
+    if (view) {
+        box = Normalised(*view);
+    } else {
+        Extent extent = DrawingExtent(drawing);
+        box = extent.empty ? qev::Box{0, 0, 100, 100} : extent.box;
+    }
+    box = WithSize(box);
+    double w = box.x1 - box.x0, h = box.y1 - box.y0;
+    double margin = kMarginShare * std::max(w, h);
+    box = {box.x0 - margin, box.y0 - margin, box.x1 + margin, box.y1 + margin};
+    w += 2 * margin;
+    h += 2 * margin;
+
+    PictureFrame frame;
+    frame.window = box;
+    if (w >= h) {
+        frame.width = kPictureLongSide;
+        frame.height = std::max(1, static_cast<int>(std::lround(kPictureLongSide * h / w)));
+    } else {
+        frame.height = kPictureLongSide;
+        frame.width = std::max(1, static_cast<int>(std::lround(kPictureLongSide * w / h)));
+    }
+    frame.scale = std::min(frame.width / w, frame.height / h);
+    // Centre the box on the canvas along the side that rounding left a little wider.
+    double extraX = (frame.width / frame.scale - w) / 2, extraY = (frame.height / frame.scale - h) / 2;
+    frame.window = {box.x0 - extraX, box.y0 - extraY, box.x1 + extraX, box.y1 + extraY};
+    return frame;
+}
+
+bool WritePicture(const qev::Drawing& drawing, const PictureOptions& options, std::string& error) {
+    std::string fault;
+    if (!CheckDrawable(drawing, fault)) {
+        error = options.path + ": " + fault;
+        return false;
+    }
+    if (options.view) {
+        const qev::Box& v = *options.view;
+        if (!std::isfinite(v.x0) || !std::isfinite(v.y0) || !std::isfinite(v.x1) || !std::isfinite(v.y1)) {
+            error = options.path + ": the view window is not made of finite numbers";
+            return false;
+        }
+    }
+    PictureFrame frame = FramePicture(drawing, options.view);
+    if (!std::isfinite(frame.scale) || frame.scale <= 0) {
+        error = options.path + ": the drawing's extent is too large to draw";
+        return false;
+    }
+    std::string bytes;
+    bool rendered = RenderBytes(drawing, frame, options.png, bytes, fault);
+    ReleaseFontCaches();
+    if (!rendered) {
+        error = options.path + ": " + fault;
+        return false;
+    }
+    return CommitFile(options.path, bytes, error);
+}
+
+}  // namespace qevhost

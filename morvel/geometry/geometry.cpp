@@ -29,6 +29,10 @@ double RoundDecimal(double value, int n) {
         base *= base;
     }
     const double s = n >= 0 ? p : 1 / p;
+    // Past 2^63 (or for NaN) the integer conversion is undefined; such values have no decimals to
+    // round anyway, so they come back unchanged.
+    const double scaled = std::fabs(value * s) + 0.5;
+    if (!(scaled < 9223372036854775808.0)) return value;
     if (value > 0) return static_cast<double>(static_cast<std::int64_t>(value * s + 0.5)) / s;
     return static_cast<double>(static_cast<std::int64_t>(value * s - 0.5)) / s;
 }

@@ -50,6 +50,13 @@ TEST(RoundDecimal, HalfAwayFromZero) {
     }
 }
 
+TEST(RoundDecimal, ValuesBeyondTheIntegerRangeComeBackUnchanged) {
+    EXPECT_EQ(RoundDecimal(1e300, 1), 1e300);
+    EXPECT_EQ(RoundDecimal(-1e300, 1), -1e300);
+    EXPECT_TRUE(std::isnan(RoundDecimal(std::nan(""), 2)));
+    EXPECT_EQ(RoundDecimal(1e17, 0), 1e17);
+}
+
 TEST(StepAlong, UsesCosineAndSineOfTheAngle) {
     const Point p = StepAlong({10, 20}, kPi * 0.5 + kPi, 6);
     EXPECT_EQ(p.x, 10 + 6 * std::cos(kPi * 0.5 + kPi));

@@ -1,0 +1,45 @@
+// Number texts with a minimum number of decimals.
+#include "morvel/ui/format_number.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "morvel/geometry/geometry.h"
+
+namespace morvel {
+
+namespace {
+
+// From 2^52 on every double is a whole number, so rounding cannot change it; the rounding helper
+// also works through a 64-bit integer, which such values would overflow.
+constexpr double kWholeFrom = 4503599627370496.0;
+
+bool NeedsRounding(double value, int places) {
+    const double scaled = std::fabs(value) * std::pow(10.0, std::max(places, 0));
+    return std::fabs(value) < kWholeFrom && scaled < 9.0e18;
+}
+
+}  // namespace
+
+std::wstring FormatNumber(double value, int minDecimals, int places) {
+    const double x = NeedsRounding(value, places) ? RoundDecimal(value, places) : value;
+    // "%f" of a huge value runs to hundreds of digits: size the buffer from the text itself.
+    const int length = std::snprintf(nullptr, 0, "%f", x);
+    if (length <= 0) return std::wstring();
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%f", x);
+    std::wstring text(buffer.begin(), buffer.begin() + length);
+    const std::size_t point = text.find(L'.');
+    if (point == std::wstring::npos) return text;
+    while (text.back() == L'0') text.pop_back();
+    if (minDecimals > 0) {
+        while (text.size() - point - 1 < static_cast<std::size_t>(minDecimals)) text += L'0';
+    } else if (text.back() == L'.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+}  // namespace morvel

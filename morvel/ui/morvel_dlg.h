@@ -1,0 +1,54 @@
+// The settings dialog: the 23 settings edited and saved under the registry sub-key "Morvel".
+#pragma once
+
+#include <string>
+
+#include "morvel/ui/swatches.h"
+#include "platform/dialogs/framework.h"
+
+namespace morvel {
+
+constexpr int kDrawingItemCount = 7;   // Section, Tap, TapDown, CenterLine, Bolt, BoltDown, BoltHead
+
+class MorvelDlg : public CDialog {
+public:
+    MorvelDlg();
+    ~MorvelDlg() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Writes the 23 values; the caller calls it after an OK with m_SaveOnOk non-zero.
+    void SaveToRegistry();
+
+    std::wstring m_SubKey = L"Morvel";
+    int m_SaveOnOk = -1;               // 0 after "Master Reload"
+
+    int m_IsSectionDraw = 0;
+    int m_IsNativeColorType = 0;
+    int m_IsCenterLine = 0;
+    int m_IsBoltDraw = 0;
+    int m_IsBoltCommentDraw = 0;
+
+    std::wstring m_CLineThruLen;
+    std::wstring m_LayerBolt;
+    std::wstring m_Comment1Bolt;
+    std::wstring m_Comment2Bolt;
+
+    StaticMainColor m_ColorSwatch[kDrawingItemCount];
+    std::wstring m_LTypeName[kDrawingItemCount];
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    BOOL OnInitDialog() override;
+    BOOL OnCommand(UINT id) override;
+
+private:
+    std::wstring ReadValue(int index);
+    void LoadFromRegistry();
+    void UpdateControlStates();
+    void ShowLineTypeBitmap(int item, const std::wstring& name);
+    void ToggleCheckState(int& state);
+    void PickColor(int item);
+    void PickLineType(int item);
+};
+
+}  // namespace morvel

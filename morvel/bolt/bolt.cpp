@@ -1,10 +1,260 @@
-// Bolt placement; for now it draws nothing.
+// Bolt placement: which tapped steps of a hole get a bolt, where its head rests, how long it may be.
 #include "morvel/bolt/bolt.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace morvel {
 
-void PlaceBolts(int, HoleLayer*) {
-    // bolt placement is not built yet
+namespace {
+
+enum class ItemList { Up, Down, Thru };
+
+// One tapped item that gets a bolt search.
+struct BoltCandidate {
+    int plate = 0;
+    int item = 0;
+    ItemList list = ItemList::Up;
+    double diameter = 0;
+    double theta = 0;
+};
+
+// The hole and the tap that one search works on.
+struct BoltSearch {
+    const HoleLayer* db;
+    int n;
+    int plate;
+    const HoleItem* tap;
+    double diameter;
+    const BoltDrawer* draw;
+};
+
+// Which way a walk runs: towards the plan view (lower plate numbers) or away from it.
+struct WalkSide {
+    bool towardsPlan;
+    double theta;       // direction of the bolts drawn on this walk
+    Point tapFace;      // the tap's face on this side
+};
+
+// What one plate of a walk offered.
+struct PlateVisit {
+    bool bolted = false;
+    bool tappedMet = false;
+    int passed = 0;     // HoleThru items with the through flag before the first tapped one
+};
+
+struct Box {
+    double minX, minY, maxX, maxY;
+};
+
+bool IsTapped(const HoleItem& item) { return item.type >= 401 && item.type <= 499; }
+bool IsDrilled(const HoleItem& item) { return item.type >= 101 && item.type <= 199; }
+bool IsPlain(const HoleItem& item) { return !IsTapped(item) && !IsDrilled(item); }
+
+// A count set beyond the list's room is never read past its end.
+int ItemCount(const HoleItemList& list) { return std::clamp(list.count, 0, kHoleItemCapacity); }
+
+const HoleItemList& ListOf(const HoleLayer& plate, ItemList which) {
+    if (which == ItemList::Up) return plate.up;
+    if (which == ItemList::Down) return plate.down;
+    return plate.thru;
 }
+
+Box BoxOf(const HoleLayer& plate) { return Box{plate.minX, plate.minY, plate.maxX, plate.maxY}; }
+
+// The side of a plate's box that faces the walk's direction: a plate level with the last plate
+// taken lies beside it, not in front of it. An unknown orientation counts as Above, the side-view
+// step's fall-through.
+double LevelCoordinate(const Box& box, bool towardsPlan) {
+    switch (CurrentViewOrientation) {
+        case Below: return towardsPlan ? box.maxY : box.minY;
+        case Right: return towardsPlan ? box.minX : box.maxX;
+        case Left: return towardsPlan ? box.maxX : box.minX;
+        default: return towardsPlan ? box.maxY : box.minY;
+    }
+}
+
+double Distance(const Point& a, const Point& b) { return QevAriLen2Pnts(&a, &b); }
+
+// The tapped item of smallest diameter in one list; ties keep the first. 0 when there is none.
+int SmallestTap(const HoleItemList& list) {
+    int best = 0;
+    double smallest = 1000000;
+    for (int j = 1; j <= ItemCount(list); ++j) {
+        const HoleItem& item = list.items[j];
+        if (IsTapped(item) && item.diameter < smallest) {
+            best = j;
+            smallest = item.diameter;
+        }
+    }
+    return best;
+}
+
+double TapDirection(const HoleItem& tap) {
+    return Coincide(tap.axisStart, tap.axisEnd) ? 0 : DirectionAngle(tap.axisStart, tap.axisEnd);
+}
+
+// At most three per plate, so the list holds them all: no tapped list goes without its search.
+std::vector<BoltCandidate> CollectCandidates(const HoleLayer* db, int n) {
+    std::vector<BoltCandidate> candidates;
+    for (int p = 1; p <= n; ++p) {
+        for (ItemList which : {ItemList::Up, ItemList::Down, ItemList::Thru}) {
+            const HoleItemList& list = ListOf(db[p], which);
+            const int j = SmallestTap(list);
+            if (j == 0) continue;
+            const HoleItem& tap = list.items[j];
+            candidates.push_back(BoltCandidate{p, j, which, tap.diameter, TapDirection(tap)});
+        }
+    }
+    return candidates;
+}
+
+// The list a bolt from this side enters first (its items start at the face the walk comes
+// through), the face it starts at, and the list and face that look towards the tap.
+const HoleItemList& EntryList(const HoleLayer& plate, const WalkSide& side) {
+    return side.towardsPlan ? plate.up : plate.down;
+}
+const HoleItemList& FacingList(const HoleLayer& plate, const WalkSide& side) {
+    return side.towardsPlan ? plate.down : plate.up;
+}
+const Point& EntryFace(const HoleItem& item, const WalkSide& side) {
+    return side.towardsPlan ? item.P1 : item.P2;
+}
+const Point& FacingFace(const HoleItem& item, const WalkSide& side) {
+    return side.towardsPlan ? item.P2 : item.P1;
+}
+
+// The tap's own plate: the deepest plain item of the entry list takes the head.
+bool BoltInTapPlate(const BoltSearch& search, const WalkSide& side) {
+    const HoleItemList& list = EntryList(search.db[search.plate], side);
+    for (int j = ItemCount(list); j >= 1; --j) {
+        const HoleItem& q = list.items[j];
+        if (!IsPlain(q)) continue;
+        const Point head = StepAlong(EntryFace(q, side), side.theta, q.depth);
+        (*search.draw)(head, side.theta, search.diameter, 2 * search.diameter);
+        return true;
+    }
+    return false;
+}
+
+// Entry list from its deepest item up: every plain item takes a head, a tapped one ends the list.
+void VisitEntryList(const BoltSearch& search, const WalkSide& side, const HoleItemList& list,
+                    PlateVisit& visit) {
+    const double D = search.diameter;
+    for (int j = ItemCount(list); j >= 1; --j) {
+        const HoleItem& q = list.items[j];
+        if (IsTapped(q)) {
+            visit.tappedMet = true;
+            return;
+        }
+        if (IsDrilled(q)) continue;
+        const Point& face = EntryFace(q, side);
+        const Point head = StepAlong(face, side.theta, q.depth);
+        (*search.draw)(head, side.theta, D, 2 * D + Distance(side.tapFace, face) - q.depth);
+        visit.bolted = true;
+    }
+}
+
+// Facing list from its first item: the head rests on the item's face towards the tap.
+void VisitFacingList(const BoltSearch& search, const WalkSide& side, const HoleItemList& list,
+                     PlateVisit& visit) {
+    const double D = search.diameter;
+    for (int j = 1; j <= ItemCount(list); ++j) {
+        const HoleItem& q = list.items[j];
+        if (IsTapped(q)) {
+            visit.tappedMet = true;
+            return;
+        }
+        if (IsDrilled(q)) continue;
+        const Point& face = FacingFace(q, side);
+        const double length = Coincide(face, side.tapFace) ? 2 * D : 2 * D + Distance(face, side.tapFace);
+        (*search.draw)(face, side.theta, D, length);
+        visit.bolted = true;
+    }
+}
+
+void CountThroughItems(const HoleItemList& list, PlateVisit& visit) {
+    for (int j = 1; j <= ItemCount(list); ++j) {
+        const HoleItem& q = list.items[j];
+        if (IsTapped(q)) {
+            visit.tappedMet = true;
+            return;
+        }
+        if (q.through != 0) ++visit.passed;
+    }
+}
+
+PlateVisit VisitPlate(const BoltSearch& search, const WalkSide& side, const HoleLayer& plate) {
+    PlateVisit visit;
+    VisitEntryList(search, side, EntryList(plate, side), visit);
+    if (visit.bolted) return visit;
+    VisitFacingList(search, side, FacingList(plate, side), visit);
+    if (visit.bolted) return visit;
+    CountThroughItems(plate.thru, visit);
+    return visit;
+}
+
+// Plates from the tap's neighbour outwards. A plate the hole does not cross, or one level with
+// the last plate taken (side by side with it), is skipped. The walk ends at the first plate that
+// gives a bolt or that the hole does not pass through. passed/tappedMet add up over the walk.
+PlateVisit WalkPlates(const BoltSearch& search, const WalkSide& side) {
+    PlateVisit total;
+    const int step = side.towardsPlan ? -1 : 1;
+    Box reference = BoxOf(search.db[search.plate]);
+    for (int k = search.plate + step; k >= 1 && k <= search.n; k += step) {
+        const HoleLayer& plate = search.db[k];
+        if (plate.crossed == 0) continue;
+        if (LevelCoordinate(BoxOf(plate), side.towardsPlan) == LevelCoordinate(reference, side.towardsPlan))
+            continue;
+        reference = BoxOf(plate);
+        const PlateVisit visit = VisitPlate(search, side, plate);
+        total.tappedMet = total.tappedMet || visit.tappedMet;
+        total.passed += visit.passed;
+        if (visit.bolted) {
+            total.bolted = true;
+            return total;
+        }
+        if (visit.passed == 0) return total;
+    }
+    return total;
+}
+
+void SearchUpTap(const BoltSearch& search, double theta) {
+    const WalkSide side{true, theta, search.tap->P1};
+    if (BoltInTapPlate(search, side)) return;
+    WalkPlates(search, side);
+}
+
+void SearchDownTap(const BoltSearch& search, double theta) {
+    const WalkSide side{false, theta, search.tap->P2};
+    if (BoltInTapPlate(search, side)) return;
+    WalkPlates(search, side);
+}
+
+// A tapped through hole takes its bolt from the plan view's side first, then from the other
+// side, unless a tap met behind three or more through clearances shows the way is taken.
+void SearchThruTap(const BoltSearch& search, double theta) {
+    const PlateVisit towards = WalkPlates(search, WalkSide{true, theta, search.tap->P1});
+    if (towards.bolted) return;
+    if (towards.tappedMet && towards.passed >= 3) return;
+    WalkPlates(search, WalkSide{false, theta + Pi(), search.tap->P2});
+}
+
+}  // namespace
+
+void PlaceBoltsWith(int n, HoleLayer* db, const BoltDrawer& draw) {
+    if (db == nullptr || !draw) return;
+    // The DB has room for kHoleLayerCapacity records; a larger n would read past it.
+    n = std::clamp(n, 0, kHoleLayerCapacity);
+    for (const BoltCandidate& c : CollectCandidates(db, n)) {
+        const HoleItem& tap = ListOf(db[c.plate], c.list).items[c.item];
+        const BoltSearch search{db, n, c.plate, &tap, c.diameter, &draw};
+        if (c.list == ItemList::Up) SearchUpTap(search, c.theta);
+        else if (c.list == ItemList::Down) SearchDownTap(search, c.theta);
+        else SearchThruTap(search, c.theta);
+    }
+}
+
+void PlaceBolts(int n, HoleLayer* db) { PlaceBoltsWith(n, db, DrawBolt); }
 
 }  // namespace morvel

@@ -1,11 +1,39 @@
-// Bolts: placement of hexagon bolts into the tapped steps of the current hole.
+// Bolts: hexagon bolts drawn from the bolt master and placed into the tapped steps of a hole.
 #pragma once
 
+#include "morvel/geometry/geometry.h"
+#include "morvel/host/qevlib.h"
 #include "morvel/workflow/tables.h"
+
+#include <functional>
 
 namespace morvel {
 
-// n: number of HoleLayer records; db: the records, db[1 .. n] (db[0] stays empty).
+// ---- data types ----
+
+// Draws one bolt with its head at O, its shank along theta, nominal diameter M, length at most
+// Lmax. PlaceBoltsWith takes it as a parameter so that a search can be watched without drawing.
+using BoltDrawer = std::function<bool(const Point& O, double theta, double M, double Lmax)>;
+
+// ---- free functions ----
+
+// The mirror image of P in the infinite line through axis; P itself when the host finds no foot
+// (a degenerate axis).
+Point MirrorPoint(const QevLine& axis, const Point& P);
+
+// Row of BoltMaster (1 .. BoltRowCount) with column A equal to M and the largest length E not
+// above Lmax, the last of equal lengths; 0 when none fits.
+int FindBoltRow(double M, double Lmax);
+
+// The bolt outline, hexagon head, thread and centre line on layer mLayerBolt, then its note.
+// False, after the message box and with nothing drawn and the layer unchanged, when no master
+// row fits.
+bool DrawBolt(const Point& O, double theta, double M, double Lmax);
+
+// n: number of HoleLayer records; db: the records, db[1 .. n] (db[0] stays empty). Every tapped
+// list of every plate gets its bolt search; n is cut at the DB's capacity.
 void PlaceBolts(int n, HoleLayer* db);
+// The same search with draw in place of DrawBolt.
+void PlaceBoltsWith(int n, HoleLayer* db, const BoltDrawer& draw);
 
 }  // namespace morvel

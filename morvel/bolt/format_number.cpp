@@ -1,12 +1,10 @@
 // Number texts with a minimum number of decimals.
-#include "morvel/ui/format_number.h"
+#include "morvel/bolt/bolt_note.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
-#include "morvel/geometry/geometry.h"
 
 namespace morvel {
 

@@ -1,0 +1,44 @@
+// The bolt's size note: its text, the host's annotation record, and writing it along the shank.
+#include "morvel/bolt/bolt_note.h"
+
+#include "morvel/settings/settings.h"
+
+#include <cmath>
+
+namespace morvel {
+
+std::wstring BoltNoteText(double M, double E) {
+    return SectionSettings.mComment1Bolt + FormatNumber(M, 0, 0) + SectionSettings.mComment2Bolt +
+           FormatNumber(E, 1, 1);
+}
+
+QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double angleDegrees) {
+    // Value-initialised: the reserved bytes and the listed zero fields start as 0.
+    QevAnnotation record{};
+    record.kind = 32;
+    record.anchorX = anchor.x;
+    record.anchorY = anchor.y;
+    record.field24 = 0;
+    record.text = text;
+    record.angle = angleDegrees;
+    record.field56 = 0;
+    record.field60 = 5;
+    record.field64 = 0.0;
+    record.field72 = 3.0;
+    record.field96 = 0;
+    record.field100 = 10;
+    return record;
+}
+
+bool WriteBoltNote(const Point& O, double theta, double M, double E) {
+    const std::wstring text = BoltNoteText(M, E);
+    const Point anchor = StepAlong(O, theta, E / 2);
+    const int segment = QevSgmCreateSegment(2, 0);
+    const QevAnnotation record = BoltNoteRecord(anchor, text.c_str(), theta * 180 / Pi());
+    const int note = QevCmtCreateNormal(segment, &record);
+    const double charSize[3] = {3.0, 3.0, 0.0};
+    QevCmtSetCharSize(note, charSize);
+    return true;
+}
+
+}  // namespace morvel

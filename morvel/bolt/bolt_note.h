@@ -1,0 +1,25 @@
+// Bolt annotation: the size text (such as M8X25.0) along the shank, and the number texts in it.
+#pragma once
+
+#include "morvel/geometry/geometry.h"
+#include "morvel/host/qevlib.h"
+
+#include <string>
+
+namespace morvel {
+
+// value rounded at places decimals, written with at least minDecimals decimals
+// ((25, 1, 1) gives "25.0", (12.25, 1, 1) "12.3", (8, 0, 0) "8").
+std::wstring FormatNumber(double value, int minDecimals, int places);
+
+// mComment1Bolt, M without decimals, mComment2Bolt, E with at least one decimal.
+std::wstring BoltNoteText(double M, double E);
+
+// The host's annotation record for text at anchor, angle in degrees; text must outlive its use.
+QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double angleDegrees);
+
+// Writes the note at the middle of the shank (O stepped by E/2 along theta), along theta, with
+// character size 3.0, into the current layer. Returns true; the host's answers are not looked at.
+bool WriteBoltNote(const Point& O, double theta, double M, double E);
+
+}  // namespace morvel

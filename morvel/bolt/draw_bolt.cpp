@@ -1,0 +1,205 @@
+// One hexagon bolt in the side view: outline, hexagon head on a flat, thread, centre line, note.
+#include "morvel/bolt/bolt.h"
+
+#include "morvel/bolt/bolt_note.h"
+#include "morvel/master/master.h"
+#include "morvel/settings/settings.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace morvel {
+
+namespace {
+
+// The columns of a BoltMasterRow, by the letters of the sheet.
+struct BoltSize {
+    double A, B, C, D, E, F, G, H, I;
+};
+
+BoltSize SizeOfRow(const BoltMasterRow& row) {
+    const double* c = row.col;
+    return BoltSize{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]};
+}
+
+// The bolt's frame: O under the head, the shank along theta, the axis line O -> O + E·a.
+struct BoltFrame {
+    Point O;
+    double theta;
+    QevLine axis;
+};
+
+// (s, t) of the frame for s >= 0: O stepped by s to the left of the shank, then by t along it.
+Point LocalPoint(const BoltFrame& frame, double s, double t) {
+    return StepAlong(StepAlong(frame.O, frame.theta + Pi() * 0.5, s), frame.theta, t);
+}
+
+Point Mirror(const BoltFrame& frame, const Point& p) { return MirrorPoint(frame.axis, p); }
+
+Point Midpoint(const Point& a, const Point& b) { return Point{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
+
+FigureRecord LineRecord(const Point& start, const Point& end) {
+    FigureRecord record{};
+    record.kind = QEV_FIG_LINE;
+    record.u.line.start = start;
+    record.u.line.end = end;
+    return record;
+}
+
+// One segment holding the chain points[0] -> .. -> points[last], built from its last line
+// backwards so that the elements stand in chain order.
+void DrawBoltChain(const std::vector<Point>& points, const QevAttr& attr, bool closed) {
+    if (points.size() < 2) return;
+    const int segment = QevSgmCreateSegment(0, 0);
+    const std::size_t last = points.size() - 1;
+    FigureRecord line = LineRecord(points[last - 1], points[last]);
+    int element = QevFigCreateFigure(segment, &line);
+    QevFigSetLineType(element, &attr);
+    for (std::size_t i = last - 1; i-- > 0;) {
+        line = LineRecord(points[i], points[i + 1]);
+        element = QevFigInsertFigure(element, &line);
+        QevFigSetLineType(element, &attr);
+    }
+    if (closed) QevFigSetClosed(segment, 1);
+}
+
+// "%.0f" of M; the buffer is sized from the text, since a huge M prints hundreds of digits.
+std::wstring WholeNumberText(double M) {
+    const int length = std::snprintf(nullptr, 0, "%.0f", M);
+    if (length <= 0) return std::wstring();
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), "%.0f", M);
+    std::wstring text;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(buffer[i]));
+    return text;
+}
+
+void ReportMissingBolt(double M) {
+    const std::wstring text =
+        L"Morvel.xls파일에서 M" + WholeNumberText(M) + L" 볼트의 마스터 정보를 찾을 수 없습니다.";
+    QevDlgMessageBox(text.c_str());
+}
+
+struct BoltAttrs {
+    QevAttr bolt, down, head, centre;
+};
+
+BoltAttrs AttrsFromSettings() {
+    const SectionSettingsRecord& s = SectionSettings;
+    return BoltAttrs{QevAttr{s.m_ColorBolt, s.mLTypeNameBolt, 0},
+                     QevAttr{s.m_ColorBoltDown, s.mLTypeNameBoltDown, 0},
+                     QevAttr{s.m_ColorBoltHead, s.mLTypeNameBoltHead, 0},
+                     QevAttr{s.m_ColorCenterLine, s.mLTypeNameCenterLine, 0}};
+}
+
+// Outline with head, the head's chamfer line, the line under the head, the chamfer line at the end.
+void DrawOutline(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
+    const Point a0 = LocalPoint(f, z.A / 2, 0);
+    const Point c0 = LocalPoint(f, z.C / 2, 0);
+    const Point cg = LocalPoint(f, z.C / 2, -z.D + z.G);
+    const Point cd = LocalPoint(f, z.C / 2 - z.G, -z.D);
+    const Point ae = LocalPoint(f, z.A / 2, z.E - z.B / 2);
+    const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
+    const Point a0m = Mirror(f, a0), c0m = Mirror(f, c0), cgm = Mirror(f, cg), cdm = Mirror(f, cd);
+    const Point aem = Mirror(f, ae), rem = Mirror(f, re);
+    DrawBoltChain({a0, c0, cg, cd, cdm, cgm, c0m, a0m, aem, rem, re, ae, a0}, attr, true);
+    DrawBoltChain({cg, cgm}, attr, false);
+    DrawBoltChain({a0, a0m}, attr, false);
+    DrawBoltChain({ae, aem}, attr, false);
+}
+
+// The hexagon seen on a flat: its outline, the top edge of the faces, the two inner edges.
+void DrawHexagonView(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
+    const double tan30 = std::tan(Pi() * 30 / 180);
+    const double h = z.I * tan30;
+    const Point hd = LocalPoint(f, h, -z.D);
+    const Point hh = LocalPoint(f, h, -z.D + z.H);
+    const Point hdm = Mirror(f, hd), hhm = Mirror(f, hh);
+    const Point apex = StepAlong(Midpoint(hh, hhm), f.theta, h * tan30);
+    const Point baseCentre = Midpoint(hd, hdm);
+    const Point topCentre = Midpoint(hh, hhm);
+    DrawBoltChain({hd, hh, apex, hhm, hdm}, attr, true);
+    DrawBoltChain({hh, hhm}, attr, false);
+    DrawBoltChain({Midpoint(hd, baseCentre), Midpoint(hh, topCentre)}, attr, false);
+    DrawBoltChain({Midpoint(hdm, baseCentre), Midpoint(hhm, topCentre)}, attr, false);
+}
+
+void DrawBoltCentreLine(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
+    const double c = SectionSettings.mCLineThruLen;
+    const double h = z.I * std::tan(Pi() * 30 / 180);
+    const Point hd = LocalPoint(f, h, -z.D);
+    const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
+    const Point headEnd = StepAlong(Midpoint(hd, Mirror(f, hd)), f.theta, -c);
+    const Point shankEnd = StepAlong(Midpoint(re, Mirror(f, re)), f.theta, c);
+    DrawBoltChain({headEnd, shankEnd}, attr, false);
+}
+
+// The thread: where it ends and its root lines, or root lines over the whole shank.
+void DrawThread(const BoltFrame& f, const BoltSize& z, const BoltAttrs& attrs) {
+    const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
+    const Point rem = Mirror(f, re);
+    if (z.E != z.F) {
+        const Point tf = LocalPoint(f, z.A / 2, z.E - z.F);
+        const Point tb = LocalPoint(f, z.A / 2, z.E - z.F - z.B / 2);
+        const Point rf = LocalPoint(f, z.A / 2 - z.B / 2, z.E - z.F);
+        DrawBoltChain({tf, Mirror(f, tf)}, attrs.bolt, false);
+        DrawBoltChain({tb, rf, re}, attrs.down, true);
+        DrawBoltChain({Mirror(f, tb), Mirror(f, rf), rem}, attrs.down, true);
+    } else {
+        const Point r0 = LocalPoint(f, z.A / 2 - z.B / 2, 0);
+        DrawBoltChain({r0, re}, attrs.down, false);
+        DrawBoltChain({Mirror(f, r0), rem}, attrs.down, false);
+    }
+}
+
+}  // namespace
+
+Point MirrorPoint(const QevLine& axis, const Point& P) {
+    const double beta = DirectionAngle(axis.start, axis.end) + Pi() * 0.5;
+    const QevLine across{P, Point{P.x + std::cos(beta), P.y + std::sin(beta)}};
+    Point foot{0, 0};
+    if (QevAriItsLinLin(0, &axis, &across, &foot) != 1) return P;
+    return Point{P.x + 2 * (foot.x - P.x), P.y + 2 * (foot.y - P.y)};
+}
+
+int FindBoltRow(double M, double Lmax) {
+    // A count beyond the table's capacity is never read past its end.
+    const int rows = std::min(BoltRowCount, kBoltCapacity);
+    // The best length starts at -1, and a best length still -1 means no fit; ">=" makes the
+    // last of equal lengths win.
+    int best = 0;
+    double bestLength = -1;
+    for (int k = 1; k <= rows; ++k) {
+        const BoltMasterRow& row = BoltMaster[k];
+        if (row.col[0] == M && row.col[4] <= Lmax && row.col[4] >= bestLength) {
+            best = k;
+            bestLength = row.col[4];
+        }
+    }
+    return bestLength == -1 ? 0 : best;
+}
+
+bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
+    const int row = FindBoltRow(M, Lmax);
+    if (row == 0) {
+        ReportMissingBolt(M);
+        return false;
+    }
+    const BoltSize size = SizeOfRow(BoltMaster[row]);
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame frame{O, theta, QevLine{O, StepAlong(O, theta, size.E)}};
+    const BoltAttrs attrs = AttrsFromSettings();
+    DrawOutline(frame, size, attrs.bolt);
+    DrawHexagonView(frame, size, attrs.head);
+    DrawBoltCentreLine(frame, size, attrs.centre);
+    DrawThread(frame, size, attrs);
+    if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, M, size.E);
+    return true;
+}
+
+}  // namespace morvel

@@ -82,8 +82,9 @@ const wchar_t* DefaultText(const wchar_t* name) {
     return L"";
 }
 
-// A missing value is created with its default; one that cannot be read (a damaged store) takes
-// the default for this run only, so the stored text is never overwritten.
+// A missing value is created with its default, also in a store with damaged lines elsewhere; one
+// that cannot be read (its own line damaged, a store that is not a .reg file) takes the default
+// for this run only, so that nothing is written over what the user stored.
 std::wstring LoadValue(const wchar_t* name) {
     std::wstring text;
     const platform::RegResult result = ReadRegistry(SettingsKeyPath(kSubKey), name, text);

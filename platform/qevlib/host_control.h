@@ -13,7 +13,8 @@
 namespace qev {
 
 // One host-visible event. kind: cursor, prompt, error, messageBox, frameworkMessageBox, result,
-// dialogOpened, dialogClosed. text is UTF-8; value is used by result/dialogClosed/dialogOpened.
+// dialogOpened, dialogClosed, and notice (the automation stand-in telling the user where a
+// workbook handed over to them lies). text is UTF-8; value is used by result/dialogClosed/dialogOpened.
 struct TranscriptEvent {
     std::string kind;
     std::string text;

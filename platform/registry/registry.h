@@ -49,7 +49,8 @@ QEV_REGISTRY_API RegResult CreateUserKey(const std::wstring& path, UserKey& key)
 QEV_REGISTRY_API RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstring& text);
 // Sets a text value (REG_SZ), replacing any value of that name and type.
 QEV_REGISTRY_API RegResult WriteTextValue(const UserKey& key, const std::wstring& name, const std::wstring& text);
-// Message of the last Failed result in this process (UTF-8), empty when there was none.
+// Message of the last Failed result in this process (UTF-8), or of the damaged lines met by a later
+// call that still succeeded (one a line); empty when there was none.
 QEV_REGISTRY_API std::string RegistryLastError();
 
 }  // namespace platform

@@ -12,10 +12,16 @@
 // applies the change and replaces the file by a flushed temporary file and a rename, so readers
 // see the old or the new file whole and a concurrent writer never loses a value.
 //
-// A damaged file (a line that does not parse, a UTF-16 file, a missing header) is never
-// rewritten: every read fails with the file and line number (on stderr once and through
-// RegistryLastError) and every write is refused, until the user fixes that line. An empty or
-// missing file is an empty registry; reads never create the file.
+// A line that does not parse is reported with the file and its line number (on stderr once per
+// distinct message, and through RegistryLastError) and kept verbatim where it stands; every
+// well-formed key and value still reads and writes. A value whose own line is damaged fails to
+// read (an older line of that name does not stand in for it); a write of it adds a line after the
+// damaged one. Values under a damaged key line belong to no key. Before a file with damaged lines
+// is first rewritten, a copy of it as it was goes to FILE.damaged-N (the next free N; one copy
+// serves while the same lines stay damaged), and without that copy the write is refused.
+// A file that is not a .reg file at all (no header, UTF-16, NUL bytes) is never rewritten: every
+// read fails and every write is refused. An empty or missing file is an empty registry; reads
+// never create the file.
 #pragma once
 
 #include <string>

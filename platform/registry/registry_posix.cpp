@@ -9,13 +9,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace platform {
@@ -30,9 +33,12 @@ struct KeyHandle {
 
 enum class ValueKind { Text, Binary };
 
-// One line group of a key section: a value (possibly over continuation lines) or a comment.
+// One line group of a key section: a value (possibly over continuation lines), a comment, or
+// lines that did not parse, kept as they are.
 struct Entry {
     bool comment = false;
+    int damage = -1;                   // index in Document::damaged when the lines did not parse
+    bool named = false;                // name holds the value's name (damaged data keeps its name)
     std::string name;                  // unescaped; "" is the default value (@)
     ValueKind kind = ValueKind::Text;
     std::string text;                  // Text: unescaped UTF-8
@@ -41,15 +47,24 @@ struct Entry {
 };
 
 struct Section {
-    std::string keyLine;  // verbatim "[...]" line
+    std::string keyLine;  // verbatim "[...]" line, or a damaged key line
     bool currentUser = false;
     std::string path;     // below the root when currentUser
     std::vector<Entry> entries;
 };
 
+// Lines that did not parse; they stay in the document verbatim and are written back unchanged.
+struct Damage {
+    int line = 0;  // 1-based line of the fault
+    std::string what;
+    bool keyLine = false;  // a damaged key line hides the values under it
+    std::vector<std::string> lines;
+};
+
 struct Document {
-    std::vector<std::string> leading;  // comment lines between the header and the first key
+    std::vector<std::string> leading;  // comment (or damaged) lines between the header and the first key
     std::vector<Section> sections;
+    std::vector<Damage> damaged;
     bool crlf = false;
 };
 
@@ -61,7 +76,7 @@ struct ParseError {
 std::mutex gMutex;
 std::string gFile;
 std::string gLastError;
-std::string gLastPrinted;
+std::set<std::string> gPrinted;  // messages already on stderr for the file in use
 
 // Registry names compare ignoring case; only ASCII letters fold, which covers every name in use.
 char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -79,13 +94,17 @@ bool IsUnder(const std::string& path, const std::string& ancestor) {
            SameName(path.substr(0, ancestor.size()), ancestor);
 }
 
-void Fail(const std::string& message) {
-    gLastError = message;
-    if (message != gLastPrinted) {
-        std::fprintf(stderr, "qev registry: %s\n", message.c_str());
-        gLastPrinted = message;
+// Each message goes to stderr once; RegistryLastError gives them all, one a line.
+void Report(const std::vector<std::string>& messages) {
+    gLastError.clear();
+    for (const std::string& message : messages) {
+        if (!gLastError.empty()) gLastError += '\n';
+        gLastError += message;
+        if (gPrinted.insert(message).second) std::fprintf(stderr, "qev registry: %s\n", message.c_str());
     }
 }
+
+void Fail(const std::string& message) { Report({message}); }
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
@@ -178,7 +197,14 @@ bool ParseHexBytes(const std::string& list, std::vector<unsigned char>& bytes, s
     }
 }
 
-// Parses the data after '='; binary data may continue over lines ending in '\'.
+// A line that opens something else ends any continuation: the value that breaks off there is
+// damaged, and that next line still parses on its own.
+bool StartsOwnLine(const std::string& trimmed) {
+    return trimmed.empty() || trimmed[0] == '"' || trimmed[0] == '@' || trimmed[0] == '[' || trimmed[0] == ';';
+}
+
+// Parses the data after '='; binary data may continue over lines ending in '\'. index ends on the
+// value's last line; error.line moves there when the fault is on a continuation line.
 bool ParseData(const std::vector<std::string>& lines, std::size_t& index, const std::string& data,
                Entry& entry, ParseError& error) {
     if (!data.empty() && data[0] == '"') {
@@ -226,12 +252,14 @@ bool ParseData(const std::vector<std::string>& lines, std::size_t& index, const 
     std::string list = data.substr(colon + 1);
     while (!list.empty() && list.back() == '\\') {
         list.pop_back();
-        if (index + 1 >= lines.size()) {
-            error.what = "continued value data ends with the file";
+        const bool atEnd = index + 1 >= lines.size();
+        if (atEnd || StartsOwnLine(Trim(lines[index + 1]))) {
+            error.what = atEnd ? "continued value data ends with the file"
+                               : "continued value data breaks off before the next line";
+            error.line = static_cast<int>(index) + 1;
             return false;
         }
         ++index;
-        entry.lines.push_back(lines[index]);
         list += Trim(lines[index]);
     }
     if (!ParseHexBytes(list, entry.bytes, error.what)) {
@@ -241,6 +269,8 @@ bool ParseData(const std::vector<std::string>& lines, std::size_t& index, const 
     return true;
 }
 
+// entry.named is set once the name and its '=' are read, so that damaged data still hides the
+// earlier values of that name.
 bool ParseValue(const std::vector<std::string>& lines, std::size_t& index, const std::string& line,
                 Entry& entry, ParseError& error) {
     std::size_t pos = 0;
@@ -254,13 +284,13 @@ bool ParseValue(const std::vector<std::string>& lines, std::size_t& index, const
         error.what = "expected '=' after the value name";
         return false;
     }
+    entry.named = true;
     ++pos;
     const std::string data = Trim(line.substr(pos));
     if (data == "-") {
         error.what = "value deletions (=-) do not belong in a stored registry";
         return false;
     }
-    entry.lines.push_back(lines[index]);
     return ParseData(lines, index, data, entry, error);
 }
 
@@ -307,9 +337,57 @@ std::vector<std::string> SplitLines(const std::string& content, bool& crlf) {
     return lines;
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
+bool IsUtf8(const std::string& s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
+                            : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        if (n == 0) return false;
+        std::uint32_t c = n == 1 ? b : b & (0x7Fu >> n);
+        if (i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3Fu);
+        }
+        if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+// Keeps lines[first..last] as they were, where they stand, and records why they did not parse.
+void KeepDamaged(Document& doc, const std::vector<std::string>& lines, std::size_t first, std::size_t last,
+                 const ParseError& fault, Entry entry) {
+    Damage damage;
+    damage.line = fault.line;
+    damage.what = fault.what;
+    damage.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                        lines.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    entry.comment = false;
+    entry.damage = static_cast<int>(doc.damaged.size());
+    entry.lines = damage.lines;
+    doc.damaged.push_back(damage);
+    if (doc.sections.empty()) {
+        doc.leading.insert(doc.leading.end(), entry.lines.begin(), entry.lines.end());
+    } else {
+        doc.sections.back().entries.push_back(entry);
+    }
+}
+
+// Fails only for a file that is not a .reg file at all, since no line of it can be trusted; a
+// line that does not parse is kept in place, listed in doc.damaged, and the rest still counts.
 bool Parse(const std::string& raw, Document& doc, ParseError& error) {
     if (raw.size() >= 2 && ((raw[0] == '\xFF' && raw[1] == '\xFE') || (raw[0] == '\xFE' && raw[1] == '\xFF'))) {
-        error = {1, "the file is UTF-16; it must be saved as UTF-8"};
+        error = {1, "the file is UTF-16, not UTF-8"};
+        return false;
+    }
+    const std::size_t nul = raw.find('\0');
+    if (nul != std::string::npos) {
+        const auto breaks = std::count(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+        error = {static_cast<int>(breaks) + 1, "the file holds NUL bytes (binary or UTF-16 data)"};
         return false;
     }
     const std::string content = raw.compare(0, 3, "\xEF\xBB\xBF") == 0 ? raw.substr(3) : raw;
@@ -317,17 +395,16 @@ bool Parse(const std::string& raw, Document& doc, ParseError& error) {
     bool header = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string line = Trim(lines[i]);
-        error.line = static_cast<int>(i) + 1;
         if (line.empty()) continue;
+        const std::size_t first = i;
+        ParseError fault{static_cast<int>(i) + 1, ""};
         if (!header) {
             if (line != kHeader) {
-                error.what = std::string("expected the first line \"") + kHeader + "\"";
+                error = {fault.line, std::string("the first line is not \"") + kHeader + "\""};
                 return false;
             }
             header = true;
-            continue;
-        }
-        if (line[0] == ';') {
+        } else if (line[0] == ';') {
             Entry comment;
             comment.comment = true;
             comment.lines.push_back(lines[i]);
@@ -335,19 +412,45 @@ bool Parse(const std::string& raw, Document& doc, ParseError& error) {
             else doc.sections.back().entries.push_back(comment);
         } else if (line[0] == '[') {
             Section section;
-            if (!ParseKeyLine(line, section, error.what)) return false;
-            doc.sections.push_back(section);
-        } else if (line[0] == '"' || line[0] == '@') {
-            if (doc.sections.empty()) {
-                error.what = "a value before the first key";
-                return false;
+            if (!IsUtf8(line)) {
+                fault.what = "the key line is not UTF-8 text";
+            } else if (ParseKeyLine(line, section, fault.what)) {
+                doc.sections.push_back(section);
+                continue;
             }
+            // A damaged key line opens a section that no path matches, so the values under it are
+            // never taken for values of the key above it.
+            Section hidden;
+            hidden.keyLine = lines[i];
+            Damage damage;
+            damage.line = fault.line;
+            damage.what = fault.what;
+            damage.keyLine = true;
+            damage.lines.push_back(lines[i]);
+            doc.damaged.push_back(damage);
+            doc.sections.push_back(hidden);
+        } else if (line[0] == '"' || line[0] == '@') {
             Entry entry;
-            if (!ParseValue(lines, i, line, entry, error)) return false;
+            bool ok = ParseValue(lines, i, line, entry, fault);
+            for (std::size_t k = first; ok && k <= i; ++k)
+                if (!IsUtf8(lines[k])) {
+                    fault = {static_cast<int>(k) + 1, "the value is not UTF-8 text"};
+                    ok = false;
+                }
+            if (ok && doc.sections.empty()) {
+                fault.what = "a value before the first key";
+                ok = false;
+            }
+            if (!ok) {
+                KeepDamaged(doc, lines, first, i, fault, entry);
+                continue;
+            }
+            entry.lines.assign(lines.begin() + static_cast<std::ptrdiff_t>(first),
+                               lines.begin() + static_cast<std::ptrdiff_t>(i) + 1);
             doc.sections.back().entries.push_back(entry);
         } else {
-            error.what = "unrecognised line (expected [key], \"name\"=data, @=data or ; comment)";
-            return false;
+            fault.what = "unrecognised line (expected [key], \"name\"=data, @=data or ; comment)";
+            KeepDamaged(doc, lines, i, i, fault, Entry{});
         }
     }
     return true;
@@ -415,47 +518,70 @@ std::string Serialize(const Document& doc) {
 
 // ---- file access ----
 
-RegResult ReadWhole(const std::string& path, std::string& content) {
+// 0 when the whole file was read, else the errno that stopped it.
+int ReadBytes(const std::string& path, std::string& content) {
     content.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return RegResult::Absent;
-        Fail(path + ": cannot open: " + std::strerror(errno));
-        return RegResult::Failed;
-    }
+    if (fd < 0) return errno;
     char buffer[65536];
     while (true) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            Fail(path + ": cannot read: " + std::strerror(errno));
+            const int error = errno;
             close(fd);
-            return RegResult::Failed;
+            return error;
         }
         if (n == 0) break;
         content.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    return RegResult::Found;
+    return 0;
 }
 
-// Loads the document; a missing file is an empty registry. A damaged one fails with its line.
-RegResult Load(const std::string& path, Document& doc) {
+RegResult ReadWhole(const std::string& path, std::string& content) {
+    const int error = ReadBytes(path, content);
+    if (error == 0) return RegResult::Found;
+    if (error == ENOENT) return RegResult::Absent;
+    Fail(path + ": cannot read: " + std::strerror(error));
+    return RegResult::Failed;
+}
+
+std::string DamageMessage(const std::string& path, const Damage& damage) {
+    return path + ": line " + std::to_string(damage.line) + ": " + damage.what +
+           (damage.keyLine ? "; the key line is kept as it is, and it and its values are ignored until it is fixed"
+                           : "; the line is kept as it is and ignored until it is fixed");
+}
+
+std::vector<std::string> DamageReport(const std::string& path, const Document& doc) {
+    std::vector<std::string> report;
+    for (const Damage& damage : doc.damaged) report.push_back(DamageMessage(path, damage));
+    return report;
+}
+
+// Loads the document into doc and the file's bytes into raw; a missing file is an empty
+// registry. Damaged lines are reported and kept; only a file that is not a .reg file fails.
+RegResult Load(const std::string& path, Document& doc, std::string& raw) {
     if (path.empty()) {
         Fail("no registry file: neither XDG_CONFIG_HOME nor a home folder is known");
         return RegResult::Failed;
     }
-    std::string content;
-    const RegResult read = ReadWhole(path, content);
-    if (read == RegResult::Failed) return read;
+    if (ReadWhole(path, raw) == RegResult::Failed) return RegResult::Failed;
     ParseError error;
-    if (!Parse(content, doc, error)) {
+    if (!Parse(raw, doc, error)) {
         Fail(path + ": line " + std::to_string(error.line) + ": " + error.what +
-             "; the file is left as it is (reads fail, writes are refused) until that line is fixed");
+             "; this is not a .reg file, so it is left as it is: reads fail, and writes are refused since "
+             "rewriting it would destroy what it holds");
         return RegResult::Failed;
     }
-    gLastPrinted.clear();
+    if (doc.damaged.empty()) gPrinted.clear();  // a later damage is news again
+    else Report(DamageReport(path, doc));
     return RegResult::Found;
+}
+
+RegResult Load(const std::string& path, Document& doc) {
+    std::string raw;
+    return Load(path, doc, raw);
 }
 
 bool MakeFolders(const std::string& file) {
@@ -480,19 +606,20 @@ bool WriteAll(int fd, const std::string& data) {
 }
 
 // Temporary file beside the target, flushed, then renamed over it: readers see old or new, whole.
-bool ReplaceFile(const std::string& path, const std::string& data) {
+// The new file takes the permissions of modeFrom when that exists; why says what failed.
+bool ReplaceFile(const std::string& path, const std::string& data, const std::string& modeFrom, std::string& why) {
     std::string temp = path + ".tmp-XXXXXX";
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
-        Fail(path + ": cannot create a temporary file: " + std::strerror(errno));
+        why = std::string("cannot create a temporary file: ") + std::strerror(errno);
         return false;
     }
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) (void)fchmod(fd, st.st_mode & 07777);
+    if (stat(modeFrom.c_str(), &st) == 0) (void)fchmod(fd, st.st_mode & 07777);
     const bool ok = WriteAll(fd, data) && fsync(fd) == 0;
     const int saved = errno;
     if (close(fd) != 0 || !ok || rename(temp.c_str(), path.c_str()) != 0) {
-        Fail(path + ": cannot write: " + std::strerror(ok ? errno : saved));
+        why = std::string("cannot write: ") + std::strerror(ok ? errno : saved);
         unlink(temp.c_str());
         return false;
     }
@@ -504,6 +631,57 @@ bool ReplaceFile(const std::string& path, const std::string& data) {
         close(dir);
     }
     return true;
+}
+
+std::vector<std::vector<std::string>> DamagedLines(const Document& doc) {
+    std::vector<std::vector<std::string>> lines;
+    for (const Damage& damage : doc.damaged) lines.push_back(damage.lines);
+    return lines;
+}
+
+// The damaged lines survive every rewrite, but the rest of the file may have been misread around
+// them, so a copy of the file as it was goes beside it first. One copy serves while the same
+// lines stay damaged (across processes too): an existing FILE.damaged-N with these damaged lines,
+// else the next free N. copy names it; false (reported) when none could be kept.
+bool KeepDamagedCopy(const std::string& path, const std::string& raw, const Document& doc, std::string& copy) {
+    const auto damaged = DamagedLines(doc);
+    for (int n = 1;; ++n) {
+        copy = path + ".damaged-" + std::to_string(n);
+        struct stat st {};
+        if (lstat(copy.c_str(), &st) == 0) {
+            std::string old;
+            Document oldDoc;
+            ParseError ignored;
+            if (S_ISREG(st.st_mode) && ReadBytes(copy, old) == 0 && Parse(old, oldDoc, ignored) &&
+                DamagedLines(oldDoc) == damaged)
+                return true;
+            continue;
+        }
+        const int missing = errno;
+        std::string why = std::strerror(missing);
+        if (missing == ENOENT && ReplaceFile(copy, raw, path, why)) return true;
+        Fail(path + ": it has damaged lines and no copy of it could be kept in " + copy + " (" + why +
+             "); it is left as it is and the write is refused");
+        return false;
+    }
+}
+
+// raw is the file as it was read, for the copy a damaged file gets first.
+RegResult Rewrite(const std::string& path, const std::string& raw, const Document& doc) {
+    std::string copy;
+    if (!doc.damaged.empty() && !KeepDamagedCopy(path, raw, doc, copy)) return RegResult::Failed;
+    std::string why;
+    if (!ReplaceFile(path, Serialize(doc), path, why)) {
+        Fail(path + ": " + why);
+        return RegResult::Failed;
+    }
+    if (!copy.empty()) {
+        std::vector<std::string> report = DamageReport(path, doc);
+        report.push_back(path + ": a copy of the file as it was before its first rewrite is kept in " + copy +
+                         "; the damaged lines stay in the file as they were");
+        Report(report);
+    }
+    return RegResult::Found;
 }
 
 // Read-modify-write under an exclusive lock on FILE.lock, so concurrent writers never lose a value.
@@ -532,10 +710,9 @@ RegResult Transact(const std::function<bool(Document&)>& change) {
         Fail(lockPath + ": cannot lock: " + std::strerror(errno));
     } else {
         Document doc;
-        result = Load(path, doc);
-        if (result == RegResult::Absent) result = RegResult::Found;
-        if (result == RegResult::Found && change(doc) && !ReplaceFile(path, Serialize(doc)))
-            result = RegResult::Failed;
+        std::string raw;
+        result = Load(path, doc, raw);
+        if (result == RegResult::Found && change(doc)) result = Rewrite(path, raw, doc);
     }
     close(lock);  // releases the lock
     return result;
@@ -550,13 +727,13 @@ bool KeyExists(const Document& doc, const std::string& path) {
     return false;
 }
 
-// The last occurrence wins, as when a .reg file is imported.
+// The last occurrence wins, as when a .reg file is imported; it may be a damaged one.
 const Entry* FindValue(const Document& doc, const std::string& path, const std::string& name) {
     const Entry* found = nullptr;
     for (const Section& s : doc.sections) {
         if (!s.currentUser || !SameName(s.path, path)) continue;
         for (const Entry& e : s.entries)
-            if (!e.comment && SameName(e.name, name)) found = &e;
+            if (e.named && SameName(e.name, name)) found = &e;
     }
     return found;
 }
@@ -677,10 +854,15 @@ RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstri
         const KeyHandle* handle = HandleOf(key);
         if (!handle) return RegResult::Failed;
         Document doc;
-        const RegResult loaded = Load(CurrentFile(), doc);
+        const std::string path = CurrentFile();
+        const RegResult loaded = Load(path, doc);
         if (loaded != RegResult::Found) return loaded;
         const Entry* entry = FindValue(doc, handle->path, ToUtf8(name));
         if (!entry) return RegResult::Absent;
+        if (entry->damage >= 0) {
+            Fail(DamageMessage(path, doc.damaged[static_cast<std::size_t>(entry->damage)]));
+            return RegResult::Failed;
+        }
         text = entry->kind == ValueKind::Text ? FromUtf8(entry->text) : DecodeUtf16(entry->bytes);
         return RegResult::Found;
     });
@@ -698,7 +880,7 @@ RegResult WriteTextValue(const UserKey& key, const std::wstring& name, const std
         const std::string utf8Text = ToUtf8(text);
         return Transact([&](Document& doc) {
             Entry* entry = const_cast<Entry*>(FindValue(doc, handle->path, utf8Name));
-            if (entry) {
+            if (entry && entry->damage < 0) {
                 if (entry->kind == ValueKind::Text && entry->text == utf8Text) return false;
                 entry->kind = ValueKind::Text;
                 entry->text = utf8Text;
@@ -706,9 +888,11 @@ RegResult WriteTextValue(const UserKey& key, const std::wstring& name, const std
                 entry->lines.clear();
                 return true;
             }
+            // A damaged line of that name stays; the new value goes after it, so it is the one that counts.
             Section* section = FindLastSection(doc, handle->path);
             if (!section) section = &AddSection(doc, handle->path);
             Entry added;
+            added.named = true;
             added.name = utf8Name;
             added.text = utf8Text;
             section->entries.push_back(added);
@@ -729,7 +913,7 @@ void UseRegistryFile(const std::string& path) {
         std::vector<char> cwd(4096);
         if (getcwd(cwd.data(), cwd.size())) gFile = std::string(cwd.data()) + "/" + gFile;
     }
-    gLastPrinted.clear();
+    gPrinted.clear();
 }
 
 std::string RegistryFilePath() {

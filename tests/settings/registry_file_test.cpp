@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,30 @@ RegResult Read(const std::wstring& path, const std::wstring& name, std::wstring&
 ino_t InodeOf(const std::string& file) {
     struct stat st {};
     return stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Every non-blank line of original is still a whole line of text, verbatim and in its order.
+testing::AssertionResult KeepsEveryLine(const std::string& original, const std::string& text) {
+    std::size_t at = 0;
+    for (std::size_t start = 0; start < original.size();) {
+        std::size_t end = original.find('\n', start);
+        if (end == std::string::npos) end = original.size();
+        const std::string line = original.substr(start, end - start);
+        start = end + 1;
+        if (line.empty() || line == "\r") continue;
+        std::size_t found = text.find(line + "\n", at);
+        while (found != std::string::npos && found > 0 && text[found - 1] != '\n')
+            found = text.find(line + "\n", found + 1);
+        if (found == std::string::npos) return testing::AssertionFailure() << "lost or moved: " << line << "\n" << text;
+        at = found + line.size();
+    }
+    return testing::AssertionSuccess();
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
 }
 
 using RegistryFile = RegistryFileTest;
@@ -145,7 +170,149 @@ TEST_F(RegistryFile, InvalidKeyPathsAreRefused) {
     EXPECT_EQ(platform::WriteTextValue(closed, L"x", L"y"), RegResult::Failed);
 }
 
-TEST_F(RegistryFile, DamagedFilesAreReportedWithTheirLineAndNeverRewritten) {
+// A line that does not parse costs only itself: it is reported with its line, kept verbatim through
+// every rewrite, and every well-formed key and value around it still reads and writes.
+TEST_F(RegistryFile, DamagedLinesAreReportedKeptAndSkippedWhileTheRestWorks) {
+    struct Expected {
+        const wchar_t* name;
+        RegResult result;
+        const wchar_t* text;
+    };
+    struct Row {
+        const char* name;
+        std::string text;
+        int line;               // first line at fault
+        const char* damaged;    // a damaged line that must survive every write
+        std::vector<Expected> reads;  // under SOFTWARE\T, besides "ok"
+    };
+    const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"ok\"=\"yes\"\n";
+    const Row rows[] = {
+        {"unknown escape", head + "\"a\"=\"1\"\n\"b\"=\"x\\n\"\n", 6, "\"b\"=\"x\\n\"",
+         {{L"a", RegResult::Found, L"1"}, {L"b", RegResult::Failed, nullptr}}},
+        {"missing quote", head + "\"a\"=\"open\n\"c\"=\"3\"\n", 5, "\"a\"=\"open",
+         {{L"a", RegResult::Failed, nullptr}, {L"c", RegResult::Found, L"3"}}},
+        {"text after quote", head + "\"a\"=\"1\" x\n", 5, "\"a\"=\"1\" x", {{L"a", RegResult::Failed, nullptr}}},
+        {"stray line", head + "\"a\"=\"1\"\nstray\n\"c\"=\"3\"\n", 6, "stray",
+         {{L"a", RegResult::Found, L"1"}, {L"c", RegResult::Found, L"3"}}},
+        {"value before a key",
+         "Windows Registry Editor Version 5.00\n\"a\"=\"1\"\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"ok\"=\"yes\"\n", 2,
+         "\"a\"=\"1\"", {{L"a", RegResult::Absent, nullptr}}},
+        {"short dword", head + "\"a\"=dword:1\n", 5, "\"a\"=dword:1", {{L"a", RegResult::Failed, nullptr}}},
+        {"bad hex byte", head + "\"a\"=hex:41,0g\n", 5, "\"a\"=hex:41,0g", {{L"a", RegResult::Failed, nullptr}}},
+        {"bad continuation", head + "\"a\"=hex:41,\\\n  zz\n", 6, "  zz", {{L"a", RegResult::Failed, nullptr}}},
+        {"continuation cut off by the next value", head + "\"a\"=hex:41,\\\n\"c\"=\"3\"\n", 5, "\"a\"=hex:41,\\",
+         {{L"a", RegResult::Failed, nullptr}, {L"c", RegResult::Found, L"3"}}},
+        {"continuation at the end of the file", head + "\"a\"=hex:41,\\\n", 5, "\"a\"=hex:41,\\",
+         {{L"a", RegResult::Failed, nullptr}}},
+        // The last line of a name is the user's last word: an older good one must not stand in for it.
+        {"damaged later line of the same name", head + "\"a\"=\"1\"\n\"a\"=\"2\n", 6, "\"a\"=\"2",
+         {{L"a", RegResult::Failed, nullptr}}},
+        // Values under a damaged key line belong to no key, least of all to the one above it.
+        {"unclosed key", head + "\"a\"=\"1\"\n[HKEY_CURRENT_USER\\SOFTWARE\\U\n\"a\"=\"2\"\n", 6,
+         "[HKEY_CURRENT_USER\\SOFTWARE\\U", {{L"a", RegResult::Found, L"1"}}},
+        {"key deletion", head + "[-HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"2\"\n", 5,
+         "[-HKEY_CURRENT_USER\\SOFTWARE\\T]", {{L"a", RegResult::Absent, nullptr}}},
+        {"empty name in a key path", head + "[HKEY_CURRENT_USER\\SOFTWARE\\\\T]\n\"a\"=\"2\"\n", 5,
+         "[HKEY_CURRENT_USER\\SOFTWARE\\\\T]", {{L"a", RegResult::Absent, nullptr}}},
+        {"value deletion", head + "\"a\"=-\n", 5, "\"a\"=-", {{L"a", RegResult::Failed, nullptr}}},
+        {"not UTF-8", head + "\"a\"=\"\xB8\xF0\"\n", 5, "\"a\"=\"\xB8\xF0\"", {{L"a", RegResult::Failed, nullptr}}},
+        {"CRLF file", "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\r\n\"ok\"=\"yes\"\r\n"
+                      "stray\r\n\"a\"=\"1\"\r\n",
+         5, "stray\r", {{L"a", RegResult::Found, L"1"}}},
+    };
+    const std::string copy = file_ + ".damaged-1";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutFile(row.text);
+        std::wstring text;
+        ASSERT_EQ(Read(L"SOFTWARE\\T", L"ok", text), RegResult::Found);
+        EXPECT_EQ(text, L"yes");
+        EXPECT_NE(platform::RegistryLastError().find(file_ + ": line " + std::to_string(row.line) + ":"),
+                  std::string::npos)
+            << platform::RegistryLastError();
+        for (const Expected& read : row.reads) {
+            SCOPED_TRACE(testing::Message() << "reading " << read.name);
+            text = L"unchanged";
+            EXPECT_EQ(Read(L"SOFTWARE\\T", read.name, text), read.result);
+            EXPECT_EQ(text, read.text ? read.text : L"unchanged");
+        }
+        EXPECT_EQ(FileText(), row.text) << "a read rewrote the file";
+
+        ASSERT_EQ(Write(L"SOFTWARE\\T", L"w", L"new"), RegResult::Found) << platform::RegistryLastError();
+        EXPECT_TRUE(KeepsEveryLine(row.text, FileText()));
+        EXPECT_EQ(TextOf(copy), row.text);
+        EXPECT_NE(platform::RegistryLastError().find(copy), std::string::npos) << platform::RegistryLastError();
+        ASSERT_EQ(Read(L"SOFTWARE\\T", L"w", text), RegResult::Found);
+        EXPECT_EQ(text, L"new");
+
+        // Writing a name whose line is damaged adds a line that counts and keeps the damaged one.
+        ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"written"), RegResult::Found);
+        ASSERT_EQ(Read(L"SOFTWARE\\T", L"a", text), RegResult::Found);
+        EXPECT_EQ(text, L"written");
+        EXPECT_TRUE(KeepsEveryLine(row.damaged + std::string("\n"), FileText()));
+        ASSERT_EQ(Read(L"SOFTWARE\\T", L"ok", text), RegResult::Found);
+        EXPECT_EQ(text, L"yes");
+        EXPECT_EQ(StrayFiles(), "HKCU.reg.damaged-1 ");
+        std::filesystem::remove(copy);
+    }
+}
+
+TEST_F(RegistryFile, ADamagedFileIsCopiedOnceBeforeItsFirstRewrite) {
+    const std::string damaged =
+        "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"0\"\nstray\n";
+    PutFile(damaged);
+    ASSERT_EQ(chmod(file_.c_str(), 0600), 0);
+    { std::ofstream(file_ + ".damaged-1") << "the user's own notes\n"; }
+
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"1"), RegResult::Found);
+    const std::string copy = file_ + ".damaged-2";
+    EXPECT_EQ(TextOf(copy), damaged) << "the copy takes the next free number";
+    EXPECT_EQ(TextOf(file_ + ".damaged-1"), "the user's own notes\n");
+    EXPECT_NE(platform::RegistryLastError().find("kept in " + copy), std::string::npos) << platform::RegistryLastError();
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the copy may hold what the file holds: same permissions";
+
+    // Later rewrites, in this process or another one, recognise that copy.
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"2"), RegResult::Found);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(Write(L"SOFTWARE\\T", L"b", L"3") == RegResult::Found ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".damaged-3"));
+    EXPECT_EQ(TextOf(copy), damaged);
+    EXPECT_NE(FileText().find("\nstray\n"), std::string::npos) << FileText();
+
+    // A line damaged by hand since then is a new state of the file, with its copy of its own.
+    const std::string again = FileText() + "another stray\n";
+    PutFile(again);
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"4"), RegResult::Found);
+    EXPECT_EQ(TextOf(file_ + ".damaged-3"), again);
+
+    // A write that changes nothing rewrites nothing, so it needs no copy.
+    PutFile(FileText() + "a third stray\n");
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"4"), RegResult::Found);
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".damaged-4"));
+}
+
+// Without its copy a damaged file is not rewritten; a name too long for the copy shows it even
+// when permissions would not stop the test's user.
+TEST_F(RegistryFile, ADamagedFileThatCannotBeCopiedIsNotRewritten) {
+    file_ = (folder_ / std::string(250, 'r')).string();
+    platform::UseRegistryFile(file_);
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\nstray\n";
+    PutFile(damaged);
+    EXPECT_EQ(Write(L"SOFTWARE\\T", L"a", L"1"), RegResult::Failed);
+    EXPECT_EQ(FileText(), damaged);
+    const std::string error = platform::RegistryLastError();
+    EXPECT_NE(error.find("no copy of it could be kept"), std::string::npos) << error;
+    EXPECT_NE(error.find("the write is refused"), std::string::npos) << error;
+}
+
+TEST_F(RegistryFile, FilesThatAreNotRegFilesAreNeverRewritten) {
+    using namespace std::string_literals;
     struct Row {
         const char* name;
         std::string text;
@@ -154,18 +321,12 @@ TEST_F(RegistryFile, DamagedFilesAreReportedWithTheirLineAndNeverRewritten) {
     const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n";
     const Row rows[] = {
         {"no header", "[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"1\"\n", 1},
-        {"UTF-16 file", "\xFF\xFE[\0", 1},
-        {"unknown escape", head + "\"a\"=\"1\"\n\"b\"=\"x\\n\"\n", 5},
-        {"missing quote", head + "\"a\"=\"open\n", 4},
-        {"text after quote", head + "\"a\"=\"1\" x\n", 4},
-        {"stray line", head + "\"a\"=\"1\"\nstray\n", 5},
-        {"value before a key", "Windows Registry Editor Version 5.00\n\"a\"=\"1\"\n", 2},
-        {"short dword", head + "\"a\"=dword:1\n", 4},
-        {"bad hex byte", head + "\"a\"=hex:41,0g\n", 4},
-        {"bad continuation", head + "\"a\"=hex:41,\\\n  zz\n", 5},
-        {"unclosed key", head + "[HKEY_CURRENT_USER\\SOFTWARE\n", 4},
-        {"key deletion", head + "[-HKEY_CURRENT_USER\\SOFTWARE\\T]\n", 4},
-        {"value deletion", head + "\"a\"=-\n", 4},
+        {"older header", "REGEDIT4\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"1\"\n", 1},
+        {"comment before the header", "; mine\nWindows Registry Editor Version 5.00\n", 1},
+        {"UTF-16 with its mark", "\xFF\xFEW\0i\0n\0"s, 1},
+        {"UTF-16 without its mark", "W\0i\0n\0d\0"s, 1},
+        {"binary", "\x7F" "ELF\x02\x01\x01\0\0\0"s, 1},
+        {"NUL bytes inside a .reg file", head + "\"a\"=\"1\"\n\0\0\0\0"s, 5},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,10 +336,34 @@ TEST_F(RegistryFile, DamagedFilesAreReportedWithTheirLineAndNeverRewritten) {
         EXPECT_EQ(text, L"unchanged");
         const std::string error = platform::RegistryLastError();
         EXPECT_NE(error.find(file_ + ": line " + std::to_string(row.line) + ":"), std::string::npos) << error;
+        EXPECT_NE(error.find("not a .reg file"), std::string::npos) << error;
+        EXPECT_NE(error.find("writes are refused"), std::string::npos) << error;
         EXPECT_EQ(Write(L"SOFTWARE\\T", L"a", L"2"), RegResult::Failed);
+        UserKey key;
+        EXPECT_EQ(platform::CreateUserKey(L"SOFTWARE\\New", key), RegResult::Failed);
         EXPECT_EQ(FileText(), row.text);
         EXPECT_EQ(StrayFiles(), "");
     }
+}
+
+TEST_F(RegistryFile, EachReportReachesStderrOnce) {
+    PutFile("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n"
+            "\"a\"=\"1\"\nstray\n\"b\"=\"open\n");
+    testing::internal::CaptureStderr();
+    std::wstring text;
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(Read(L"SOFTWARE\\T", L"a", text), RegResult::Found);
+        EXPECT_EQ(Read(L"SOFTWARE\\T", L"b", text), RegResult::Failed);
+        EXPECT_EQ(Write(L"SOFTWARE\\T", L"w", std::to_wstring(pass)), RegResult::Found);
+    }
+    const std::string error = platform::RegistryLastError();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    for (const std::string& message : {file_ + ": line 5:", file_ + ": line 6:", "kept in " + file_ + ".damaged-1"}) {
+        SCOPED_TRACE(message);
+        EXPECT_EQ(Occurrences(printed, message), 1u) << printed;
+    }
+    EXPECT_NE(error.find(file_ + ": line 5:"), std::string::npos) << "every damaged line is in the last report";
+    EXPECT_NE(error.find(file_ + ": line 6:"), std::string::npos) << error;
 }
 
 TEST_F(RegistryFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {

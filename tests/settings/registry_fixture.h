@@ -25,8 +25,9 @@ protected:
         std::filesystem::remove_all(folder_, ignored);
     }
 
-    std::string FileText() const {
-        std::ifstream in(file_, std::ios::binary);
+    std::string FileText() const { return TextOf(file_); }
+    static std::string TextOf(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

@@ -176,21 +176,57 @@ TEST_F(SettingsTest, AFailedReadLeavesTheTextAsItWas) {
     EXPECT_EQ(text, L"kept");
 }
 
-TEST_F(SettingsTest, ADamagedStoreGivesDefaultsForTheRunAndKeepsItsValues) {
-    const std::string damaged =
-        "Windows Registry Editor Version 5.00\n"
-        "\n"
+// One damaged line costs only its own value: the others load, the missing ones get their defaults
+// written, and the damaged one takes its default for the run without anything written over it.
+TEST_F(SettingsTest, APartlyDamagedStoreLoadsItsGoodValuesAndAddsOnlyTheMissingOnes) {
+    const std::string kept =
         "[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel]\n"
         "\"mLayerBolt\"=\"5\"\n"
         "\"mComment1Bolt\"=\"unterminated\n"
         "\"IsBoltDraw\"=\"0\"\n";
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n" + kept;
     PutFile(damaged);
     morvel::LoadSettings();
-    ExpectDefaults(SectionSettings);
-    EXPECT_EQ(FileText(), damaged);
+    EXPECT_EQ(SectionSettings.mLayerBolt, 5);
+    EXPECT_FALSE(SectionSettings.IsBoltDraw);
+    EXPECT_EQ(SectionSettings.mComment1Bolt, L"M");
+    EXPECT_TRUE(SectionSettings.IsSectionDraw);
+    EXPECT_EQ(SectionSettings.m_ColorCenterLine, 7);
     EXPECT_NE(platform::RegistryLastError().find("line 5"), std::string::npos) << platform::RegistryLastError();
+
+    const std::string text = FileText();
+    EXPECT_NE(text.find(kept), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"mComment1Bolt\"=\"M\""), std::string::npos) << "a default was written over it\n" << text;
+    EXPECT_EQ(Stored(L"mLTypeNameBoltHead"), L"LINETYPE05");
+    EXPECT_EQ(Stored(L"mComment1Bolt"), L"<unread>");
+    EXPECT_EQ(TextOf(file_ + ".damaged-1"), damaged);
+
+    // Nothing is missing any more; the damaged value alone still fails, and that writes nothing.
+    struct stat before {};
+    ASSERT_EQ(stat(file_.c_str(), &before), 0);
+    SectionSettings = SectionSettingsRecord{};
+    morvel::LoadSettings();
+    struct stat after {};
+    ASSERT_EQ(stat(file_.c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(SectionSettings.mLayerBolt, 5);
+    EXPECT_EQ(StrayFiles(), "HKCU.reg.damaged-1 ");
+}
+
+TEST_F(SettingsTest, AStoreThatIsNotARegFileGivesDefaultsForTheRunAndIsLeftAlone) {
+    const std::string other =
+        "REGEDIT4\n"
+        "\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel]\n"
+        "\"mLayerBolt\"=\"5\"\n"
+        "\"IsBoltDraw\"=\"0\"\n";
+    PutFile(other);
+    morvel::LoadSettings();
+    ExpectDefaults(SectionSettings);
+    EXPECT_EQ(FileText(), other);
+    EXPECT_NE(platform::RegistryLastError().find("not a .reg file"), std::string::npos) << platform::RegistryLastError();
     EXPECT_FALSE(morvel::WriteSetting(L"Morvel", L"mLayerBolt", L"6"));
-    EXPECT_EQ(FileText(), damaged);
+    EXPECT_EQ(FileText(), other);
     EXPECT_EQ(StrayFiles(), "");
 }
 

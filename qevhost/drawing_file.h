@@ -1,0 +1,23 @@
+// The drawing file (JSON "qev-drawing", version 1): read into and written from qev::Drawing.
+#pragma once
+
+#include "platform/qevlib/drawing.h"
+
+#include <string>
+
+namespace qevhost {
+
+// Parses a drawing. Omitted fields take their defaults; omitted ids are assigned above the
+// largest one given. On malformed input returns false, leaves drawing untouched and sets error
+// to one message naming fileName, the JSON path and what was expected there.
+bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
+                  std::string& error);
+bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error);
+
+// The file text; false (and error) for what the format cannot hold: a figure kind other than
+// line, circle, arc and point, or a number that is not finite.
+bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& error);
+// Writes atomically: a temporary file in the same folder, flushed, then renamed.
+bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error);
+
+}  // namespace qevhost

@@ -1,0 +1,29 @@
+// Loading the plug-in from the host executable's own folder and calling its Startup.
+#pragma once
+
+#include <string>
+
+namespace qevhost {
+
+using StartupFunc = int (*)(void*, void*, void*, void*);
+
+constexpr const char* kPluginFile = "libMorvel.so";
+constexpr int kPluginExitCode = 2;
+
+// The tag passed as Startup's fourth argument, so the plug-in's registration can be traced to us.
+extern const char kHostTag[];
+
+// The folder holding the running executable (from /proc/self/exe); empty when unknown.
+std::string ExecutableFolder();
+
+struct PluginLoad {
+    bool loaded = false;
+    int startupResult = -1;     // what Startup returned
+    std::string error;          // when not loaded: which file or symbol was missing and why
+};
+
+// dlopens folder/fileName (an absolute path, so neither PATH nor the current folder is searched),
+// looks up Startup and calls it with (null, null, null, fourth). The library stays loaded.
+PluginLoad LoadPlugin(const std::string& folder, const std::string& fileName, void* fourth);
+
+}  // namespace qevhost

@@ -1,0 +1,426 @@
+// The drawing file: round trips keep every number bit for bit; malformed input is refused with
+// one message naming the file, the JSON path and what was expected.
+#include "qevhost/drawing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+#define EXPECT_BITS(a, b) EXPECT_TRUE(SameBits((a), (b))) << (a) << " vs " << (b)
+
+void ExpectSameFigure(const FigureRecord& a, const FigureRecord& b) {
+    ASSERT_EQ(a.kind, b.kind);
+    for (int i = 0; i < 10; ++i) EXPECT_BITS(a.u.raw[i], b.u.raw[i]);
+}
+
+void ExpectSameAttr(const QevAttr& a, const QevAttr& b) {
+    EXPECT_EQ(a.colour, b.colour);
+    EXPECT_EQ(a.lineType, b.lineType);
+    EXPECT_EQ(a.third, b.third);
+}
+
+void ExpectSameBox(const std::optional<qev::Box>& a, const std::optional<qev::Box>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (!a) return;
+    EXPECT_BITS(a->x0, b->x0);
+    EXPECT_BITS(a->y0, b->y0);
+    EXPECT_BITS(a->x1, b->x1);
+    EXPECT_BITS(a->y1, b->y1);
+}
+
+void ExpectSameDrawing(const qev::Drawing& a, const qev::Drawing& b) {
+    EXPECT_EQ(a.currentLayer, b.currentLayer);
+    EXPECT_EQ(a.layerNames, b.layerNames);
+    ExpectSameBox(a.views.plan, b.views.plan);
+    ExpectSameBox(a.views.side, b.views.side);
+    ASSERT_EQ(a.segments.size(), b.segments.size());
+    for (std::size_t i = 0; i < a.segments.size(); ++i) {
+        const qev::Segment& s = a.segments[i];
+        const qev::Segment& t = b.segments[i];
+        SCOPED_TRACE("segment " + std::to_string(s.id));
+        EXPECT_EQ(s.id, t.id);
+        EXPECT_EQ(s.instance, t.instance);
+        EXPECT_EQ(s.layer, t.layer);
+        EXPECT_EQ(s.projection, t.projection);
+        EXPECT_EQ(s.type, t.type);
+        EXPECT_EQ(s.kind, t.kind);
+        EXPECT_EQ(s.closed, t.closed);
+        EXPECT_EQ(s.attributes, t.attributes);
+        EXPECT_EQ(s.fixedProjection, t.fixedProjection);
+        ASSERT_EQ(s.elements.size(), t.elements.size());
+        for (std::size_t k = 0; k < s.elements.size(); ++k) {
+            EXPECT_EQ(s.elements[k].id, t.elements[k].id);
+            ExpectSameFigure(s.elements[k].figure, t.elements[k].figure);
+            ExpectSameAttr(s.elements[k].attr, t.elements[k].attr);
+        }
+        ASSERT_EQ(s.notes.size(), t.notes.size());
+        for (std::size_t k = 0; k < s.notes.size(); ++k) {
+            EXPECT_EQ(s.notes[k].id, t.notes[k].id);
+            EXPECT_EQ(s.notes[k].text, t.notes[k].text);
+            EXPECT_BITS(s.notes[k].anchor.x, t.notes[k].anchor.x);
+            EXPECT_BITS(s.notes[k].anchor.y, t.notes[k].anchor.y);
+            EXPECT_BITS(s.notes[k].angle, t.notes[k].angle);
+            for (int c = 0; c < 3; ++c) EXPECT_BITS(s.notes[k].charSize[c], t.notes[k].charSize[c]);
+        }
+    }
+    ASSERT_EQ(a.holes.size(), b.holes.size());
+    for (std::size_t i = 0; i < a.holes.size(); ++i) {
+        const qev::Hole& h = a.holes[i];
+        const qev::Hole& g = b.holes[i];
+        EXPECT_EQ(h.id, g.id);
+        EXPECT_EQ(h.excluded, g.excluded);
+        EXPECT_EQ(h.segments, g.segments);
+        ASSERT_EQ(h.steps.size(), g.steps.size());
+        for (std::size_t k = 0; k < h.steps.size(); ++k) {
+            const qev::HoleStepValue& s = h.steps[k];
+            const qev::HoleStepValue& t = g.steps[k];
+            EXPECT_EQ(s.type, t.type);
+            EXPECT_EQ(s.layer, t.layer);
+            EXPECT_BITS(s.diameter, t.diameter);
+            EXPECT_EQ(s.through, t.through);
+            EXPECT_BITS(s.depth, t.depth);
+            EXPECT_BITS(s.chamfer1, t.chamfer1);
+            EXPECT_BITS(s.chamfer2, t.chamfer2);
+            EXPECT_EQ(s.entry, t.entry);
+            ExpectSameAttr(s.attr1, t.attr1);
+            ExpectSameAttr(s.attr2, t.attr2);
+        }
+    }
+}
+
+qev::Drawing Parse(const std::string& text) {
+    qev::Drawing d;
+    std::string error;
+    EXPECT_TRUE(qevhost::ParseDrawing(text, "test.json", d, error)) << error;
+    return d;
+}
+
+std::string Format(const qev::Drawing& d) {
+    std::string text, error;
+    EXPECT_TRUE(qevhost::FormatDrawing(d, text, error)) << error;
+    return text;
+}
+
+const char* const kExample = R"({ "format": "qev-drawing", "version": 1, "currentLayer": 1,
+  "layers": [ { "number": 1, "name": "COVER" }, { "number": 88, "name": "볼트" } ],
+  "views": { "plan": [0, 0, 80, 60], "side": [100, -20, -100, -5] },
+  "segments": [
+    { "id": 10, "instance": 1, "layer": 1, "projection": 0, "type": 0, "kind": "figure",
+      "closed": true, "attributes": [4, 9], "fixedProjection": true,
+      "elements": [
+        { "id": 100, "line": { "start": [0, 0], "end": [80, 0.1] }, "attr": [3, 2, 0] },
+        { "id": 101, "circle": { "centre": [20, 40], "radius": 4.5 }, "attr": [0, 0, 0] },
+        { "id": 102, "arc": { "centre": [0, 0], "start": [5, 0], "end": [0, 5], "radius": 5 } },
+        { "id": 103, "point": [-0.0, 5e-324] } ] },
+    { "id": 20, "elements": [ { "circle": { "centre": [0.30000000000000004, 1e300], "radius": 7 } } ] },
+    { "id": 90, "instance": 2, "layer": 88, "kind": "annotation",
+      "notes": [ { "id": 91, "text": "M8X25.0", "anchor": [20, -12.5], "angle": 270.0,
+                   "charSize": [3.0, 3.5, 0.25] } ] } ],
+  "holes": [
+    { "id": 7, "excluded": 1, "segments": [20, 10],
+      "steps": [ { "type": 301, "layer": 1, "diameter": 14, "through": false, "depth": 8.6,
+                   "chamfer1": 0.5, "chamfer2": 0, "entry": 1,
+                   "attr1": [0, 0, 0], "attr2": [2, 1, 0] } ] } ] })";
+
+TEST(DrawingFile, ReadsEveryFieldOfTheFormat) {
+    qev::Drawing d = Parse(kExample);
+    EXPECT_EQ(d.currentLayer, 1);
+    EXPECT_EQ(d.layerNames.at(88), "볼트");
+    ASSERT_TRUE(d.views.side);
+    EXPECT_EQ(d.views.side->x0, -100);   // boxes come back normalised
+    EXPECT_EQ(d.views.side->y1, -5);
+    ASSERT_EQ(d.segments.size(), 3u);
+    const qev::Segment& plate = d.segments[0];
+    EXPECT_TRUE(plate.closed);
+    EXPECT_TRUE(plate.fixedProjection);
+    EXPECT_EQ(plate.attributes, (std::vector<int>{4, 9}));
+    ASSERT_EQ(plate.elements.size(), 4u);
+    EXPECT_EQ(plate.elements[0].figure.kind, QEV_FIG_LINE);
+    EXPECT_EQ(plate.elements[0].figure.u.line.end.y, 0.1);
+    EXPECT_EQ(plate.elements[0].attr.colour, 3);
+    EXPECT_EQ(plate.elements[1].figure.u.circle.radius, 4.5);
+    EXPECT_EQ(plate.elements[2].figure.kind, QEV_FIG_ARC);
+    EXPECT_EQ(plate.elements[2].figure.u.arc.end.y, 5);
+    EXPECT_EQ(plate.elements[3].figure.kind, QEV_FIG_POINT);
+    EXPECT_TRUE(std::signbit(plate.elements[3].figure.u.point.x));
+    const qev::Segment& note = d.segments[2];
+    EXPECT_EQ(note.kind, qev::SegmentKind::Annotation);
+    ASSERT_EQ(note.notes.size(), 1u);
+    EXPECT_EQ(note.notes[0].text, "M8X25.0");
+    EXPECT_EQ(note.notes[0].angle, 270.0);
+    EXPECT_EQ(note.notes[0].charSize[1], 3.5);
+    ASSERT_EQ(d.holes.size(), 1u);
+    EXPECT_EQ(d.holes[0].segments, (std::vector<int>{20, 10}));
+    const qev::HoleStepValue& step = d.holes[0].steps[0];
+    EXPECT_EQ(step.type, 301);
+    EXPECT_EQ(step.depth, 8.6);
+    EXPECT_EQ(step.chamfer1, 0.5);
+    EXPECT_EQ(step.entry, 1);
+    EXPECT_EQ(step.attr2.colour, 2);
+    EXPECT_EQ(step.attr2.lineType, 1);
+}
+
+TEST(DrawingFile, ReadWriteReadKeepsEverythingBitForBit) {
+    qev::Drawing first = Parse(kExample);
+    std::string text = Format(first);
+    qev::Drawing second = Parse(text);
+    ExpectSameDrawing(first, second);
+    EXPECT_EQ(Format(second), text);   // writing is stable
+}
+
+// Numbers that only survive with the shortest round-trip output: thirds, neighbours of
+// ordinary values, the extremes of the double range.
+TEST(DrawingFile, ComputedNumbersReadBackBitExact) {
+    const double values[] = {1.0 / 3.0, 4 * std::atan(1.0) * 1e5, std::nextafter(1.0, 2.0),
+                             std::nextafter(0.1, 0.0), -2.5e-310, std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::denorm_min(), -0.0, 123456789.12345679};
+    qev::Drawing d;
+    qev::Segment s;
+    s.id = 1;
+    int id = 2;
+    for (double v : values) {
+        qev::Element e;
+        e.id = id++;
+        e.figure.kind = QEV_FIG_ARC;
+        e.figure.u.arc = {{v, -v}, {v / 7, v * 0.5}, {-v / 3, v}, std::fabs(v) + 1e-9};
+        s.elements.push_back(e);
+    }
+    qev::Note n;
+    n.id = id++;
+    n.text = "M10X40.0";
+    n.anchor = {values[0], values[1]};
+    n.angle = values[2];
+    s.notes.push_back(n);
+    d.segments.push_back(s);
+    d.views.plan = qev::Box{values[3], values[4], values[5], values[5]};
+    ExpectSameDrawing(d, Parse(Format(d)));
+}
+
+TEST(DrawingFile, OmittedFieldsTakeTheirDefaultsAndIdsAreAssignedAboveTheLargest) {
+    qev::Drawing d = Parse(R"({ "format": "qev-drawing", "version": 1, "segments": [
+        { "elements": [ { "point": [1, 2] } ] },
+        { "id": 50, "elements": [ { "id": 40, "line": { "start": [0, 0], "end": [1, 0] } }, { "point": [3, 4] } ] },
+        { "kind": "annotation", "notes": [ { "text": "M6X10.0", "anchor": [0, 0] } ] } ],
+      "holes": [ { "segments": [50], "steps": [] }, { "id": 3, "segments": [50], "steps": [
+        { "type": 101, "diameter": 6.8 } ] } ] })");
+    ASSERT_EQ(d.segments.size(), 3u);
+    const qev::Segment& s = d.segments[0];
+    EXPECT_EQ(s.instance, 1);
+    EXPECT_EQ(s.layer, 0);
+    EXPECT_EQ(s.projection, 0);
+    EXPECT_EQ(s.type, 0);
+    EXPECT_EQ(s.kind, qev::SegmentKind::Figure);
+    EXPECT_FALSE(s.closed);
+    EXPECT_FALSE(s.fixedProjection);
+    EXPECT_TRUE(s.attributes.empty());
+    EXPECT_EQ(s.elements[0].attr.colour, 0);
+    EXPECT_EQ(d.currentLayer, 0);
+    // Assigned in document order, above 50, the largest id given.
+    EXPECT_EQ(s.id, 51);
+    EXPECT_EQ(s.elements[0].id, 52);
+    EXPECT_EQ(d.segments[1].elements[1].id, 53);
+    EXPECT_EQ(d.segments[2].id, 54);
+    const qev::Note& n = d.segments[2].notes[0];
+    EXPECT_EQ(n.id, 55);
+    EXPECT_EQ(n.angle, 0.0);
+    EXPECT_EQ(n.charSize[0], 3.0);
+    EXPECT_EQ(n.charSize[2], 0.0);
+    // Holes count on their own.
+    EXPECT_EQ(d.holes[0].id, 4);
+    const qev::HoleStepValue& step = d.holes[1].steps[0];
+    EXPECT_EQ(step.layer, 0);
+    EXPECT_FALSE(step.through);
+    EXPECT_EQ(step.depth, 0.0);
+    EXPECT_EQ(step.attr1.colour, 0);
+}
+
+struct MalformedRow {
+    const char* name;
+    std::string body;      // the drawing, or a fragment placed into a segment list
+    std::string path;      // the JSON path the message must name ("" for syntax errors)
+    std::string expected;  // words that must appear after "expected" or in the syntax error
+};
+
+std::string WithSegments(const std::string& segments) {
+    return R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + segments + " ] }";
+}
+
+const std::string kLine = R"({ "id": 1, "elements": [ { "id": 2, "line": { "start": [0, 0], "end": [1, 0] } } ] })";
+
+TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
+    const MalformedRow rows[] = {
+        {"bad JSON", R"({ "format": "qev-drawing", )", "", "line 1"},
+        {"empty file", "", "", "unexpected end of input"},
+        {"NaN literal", WithSegments(R"({ "elements": [ { "point": [NaN, 0] } ] })"), "", "syntax error"},
+        {"document not an object", "[1, 2]", "the document", "an object"},
+        {"wrong format", R"({ "format": "qev-session", "version": 1 })", "format", "\"qev-drawing\""},
+        {"missing format", R"({ "version": 1 })", "the document", "the field \"format\""},
+        {"wrong version", R"({ "format": "qev-drawing", "version": 2 })", "version", "version 1"},
+        {"segments not an array", R"({ "format": "qev-drawing", "version": 1, "segments": {} })",
+         "segments", "an array"},
+        {"id given as text", WithSegments(R"({ "id": "10" })"), "segments[0].id", "an integer"},
+        {"fractional id", WithSegments(R"({ "id": 10.5 })"), "segments[0].id", "an integer"},
+        {"id out of range", WithSegments(R"({ "id": 3000000000 })"), "segments[0].id", "at most 2147483647"},
+        {"zero id", WithSegments(R"({ "id": 0 })"), "segments[0].id", "a positive integer"},
+        {"coordinate as text", WithSegments(kLine + R"(, { "id": 3 }, { "elements": [ { "line": { "start": [0, "y"], "end": [1, 0] } } ] })"),
+         "segments[2].elements[0].line.start[1]", "a number"},
+        {"huge literal", WithSegments(R"({ "elements": [ { "line": { "start": [0, 1e999], "end": [1, 0] } } ] })"),
+         "segments[0].elements[0].line.start[1]", "a finite number"},
+        {"huge negative literal", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": -1e400 } } ] })"),
+         "segments[0].elements[0].circle.radius", "a finite number"},
+        {"point with three coordinates", WithSegments(R"({ "elements": [ { "point": [0, 1, 2] } ] })"),
+         "segments[0].elements[0].point", "a point [x, y]"},
+        {"missing line end", WithSegments(R"({ "elements": [ { "line": { "start": [0, 0] } } ] })"),
+         "segments[0].elements[0].line", "the field \"end\""},
+        {"unknown element kind", WithSegments(R"({ "elements": [ { "ellipse": { "centre": [0, 0] } } ] })"),
+         "segments[0].elements[0]", "exactly one of \"line\""},
+        {"two element kinds", WithSegments(R"({ "elements": [ { "point": [0, 0], "circle": { "centre": [0, 0], "radius": 1 } } ] })"),
+         "segments[0].elements[0]", "exactly one of"},
+        {"zero radius", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": 0 } } ] })"),
+         "segments[0].elements[0].circle.radius", "a positive number"},
+        {"short attribute triple", WithSegments(R"({ "elements": [ { "point": [0, 0], "attr": [1, 2] } ] })"),
+         "segments[0].elements[0].attr", "an attribute triple"},
+        {"unknown segment kind", WithSegments(R"({ "kind": "text" })"), "segments[0].kind",
+         "\"figure\" or \"annotation\""},
+        {"closed given as 1", WithSegments(R"({ "closed": 1 })"), "segments[0].closed", "true or false"},
+        {"misspelt field", WithSegments(R"({ "clsoed": true })"), "segments[0].clsoed", "no such field"},
+        {"duplicate key", WithSegments(R"({ "id": 4, "id": 5 })"), "segments[0].id", "each key only once"},
+        {"duplicate segment id", WithSegments(kLine + R"(, { "id": 1 })"), "segments[1].id",
+         "an id not used before (segments[0].id has 1)"},
+        {"element id used by a segment", WithSegments(kLine + R"(, { "id": 8, "elements": [ { "id": 1, "point": [0, 0] } ] })"),
+         "segments[1].elements[0].id", "an id not used before"},
+        {"note without text", WithSegments(R"({ "kind": "annotation", "notes": [ { "anchor": [0, 0] } ] })"),
+         "segments[0].notes[0]", "the field \"text\""},
+        {"hole naming a missing segment",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine +
+             R"( ], "holes": [ { "segments": [1, 21], "steps": [] } ] })",
+         "holes[0].segments[1]", "there is no segment 21"},
+        {"duplicate hole id",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine +
+             R"( ], "holes": [ { "id": 2, "segments": [1], "steps": [] }, { "id": 2, "segments": [1], "steps": [] } ] })",
+         "holes[1].id", "an id not used before"},
+        {"step without diameter",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine +
+             R"( ], "holes": [ { "segments": [1], "steps": [ { "type": 101 } ] } ] })",
+         "holes[0].steps[0]", "the field \"diameter\""},
+        {"negative depth",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine +
+             R"( ], "holes": [ { "segments": [1], "steps": [ { "type": 101, "diameter": 5, "depth": -2 } ] } ] })",
+         "holes[0].steps[0].depth", "at least 0"},
+        {"layer named twice",
+         R"({ "format": "qev-drawing", "version": 1, "layers": [ { "number": 1, "name": "A" }, { "number": 1, "name": "B" } ] })",
+         "layers[1].number", "a layer number not named before"},
+        {"side view of three numbers", R"({ "format": "qev-drawing", "version": 1, "views": { "side": [0, 0, 1] } })",
+         "views.side", "a box [x0, y0, x1, y1]"},
+        {"unknown view", R"({ "format": "qev-drawing", "version": 1, "views": { "front": [0, 0, 1, 1] } })",
+         "views.front", "no such field"},
+    };
+    for (const MalformedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::Drawing d;
+        d.currentLayer = 42;
+        std::string error;
+        EXPECT_FALSE(qevhost::ParseDrawing(row.body, "plates.json", d, error));
+        EXPECT_EQ(d.currentLayer, 42);   // untouched
+        EXPECT_EQ(error.rfind("plates.json: ", 0), 0u) << error;
+        if (!row.path.empty()) {
+            EXPECT_NE(error.find(": " + row.path + ": expected "), std::string::npos) << error;
+        } else {
+            EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+        }
+        EXPECT_NE(error.find(row.expected), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one message, one line: " << error;
+    }
+}
+
+// Deep nesting is refused early, in time and memory proportional to the input.
+TEST(DrawingFile, RefusesNestingFarBeyondTheFormat) {
+    const std::size_t depth = 200000;
+    std::string text = R"({ "format": "qev-drawing", "version": 1, "segments": )" + std::string(depth, '[') +
+                       std::string(depth, ']') + "}";
+    qev::Drawing d;
+    std::string error;
+    EXPECT_FALSE(qevhost::ParseDrawing(text, "plates.json", d, error));
+    EXPECT_EQ(error.rfind("plates.json: segments[0][0]", 0), 0u) << error.substr(0, 200);
+    EXPECT_NE(error.find("expected at most 64 levels of nesting"), std::string::npos) << error.substr(0, 200);
+}
+
+class DrawingFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("qevhost_drawing_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::size_t FilesInFolder() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    }
+    static std::string Slurp(const fs::path& p) {
+        std::ifstream in(p);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path folder_;
+};
+
+TEST_F(DrawingFileOnDisk, WritesAtomicallyAndReadsBack) {
+    qev::Drawing d = Parse(kExample);
+    std::string path = (folder_ / "result.json").string();
+    std::string error;
+    ASSERT_TRUE(qevhost::WriteDrawingFile(path, d, error)) << error;
+    ASSERT_TRUE(qevhost::WriteDrawingFile(path, d, error)) << error;   // replaces the old one
+    EXPECT_EQ(FilesInFolder(), 1u);                                       // no temporary left
+    qev::Drawing back;
+    ASSERT_TRUE(qevhost::ReadDrawingFile(path, back, error)) << error;
+    ExpectSameDrawing(d, back);
+}
+
+TEST_F(DrawingFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    std::string path = (folder_ / "result.json").string();
+    std::string error;
+    ASSERT_TRUE(qevhost::WriteDrawingFile(path, Parse(kExample), error)) << error;
+    std::string before = Slurp(path);
+
+    qev::Drawing broken = Parse(kExample);
+    broken.segments[0].elements[0].figure.u.line.end.x = std::nan("");
+    EXPECT_FALSE(qevhost::WriteDrawingFile(path, broken, error));
+    EXPECT_NE(error.find("not a finite number"), std::string::npos) << error;
+    EXPECT_NE(error.find("element 100"), std::string::npos) << error;
+
+    qev::Drawing odd = Parse(kExample);
+    odd.segments[0].elements[0].figure.kind = 5;
+    EXPECT_FALSE(qevhost::WriteDrawingFile(path, odd, error));
+    EXPECT_NE(error.find("figure kind 5"), std::string::npos) << error;
+
+    EXPECT_FALSE(qevhost::WriteDrawingFile((folder_ / "missing" / "r.json").string(), Parse(kExample), error));
+    EXPECT_NE(error.find("missing/r.json"), std::string::npos) << error;
+
+    EXPECT_EQ(Slurp(path), before);
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(DrawingFileOnDisk, AMissingFileOrAFolderIsNamedInTheMessage) {
+    qev::Drawing d;
+    std::string error;
+    EXPECT_FALSE(qevhost::ReadDrawingFile((folder_ / "nope.json").string(), d, error));
+    EXPECT_NE(error.find("nope.json"), std::string::npos) << error;
+    EXPECT_FALSE(qevhost::ReadDrawingFile(folder_.string(), d, error));
+    EXPECT_NE(error.find("folder"), std::string::npos) << error;
+}
+
+}  // namespace

@@ -97,6 +97,14 @@ def session(drawing, hole_segments, window):
                         {"pick": {"window": window}}]}
 
 
+def settings_session(plain):
+    """The same picks after the confirm key: the settings dialog switches the bolts off and sets a
+    longer centre-line overrun, then OK saves and reloads the settings."""
+    actions = list(plain["actions"])
+    actions.insert(1, {"key": "confirm", "dialog": [{"click": 12021}, {"text": [12000, "5.0"]}, {"click": 1}]})
+    return dict(plain, actions=actions)
+
+
 def grow(box, margin):
     return [box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin]
 
@@ -229,6 +237,7 @@ def main():
     plates, plates_session = plates_example()
     write_json("plates.json", plates)
     write_json("plates.session.json", plates_session)
+    write_json("plates-settings.session.json", settings_session(plates_session))
 
     allfigures, sessions, windows = allfigures_example()
     write_json("allfigures.json", allfigures)
@@ -236,6 +245,7 @@ def main():
         write_json(f"allfigures-{name}.session.json", s)
     # The side-view window of each session, for make_pictures.sh.
     lines = ["plates.session.json " + ",".join(f"{v:g}" for v in plates["views"]["side"])]
+    lines += ["plates-settings.session.json " + ",".join(f"{v:g}" for v in plates["views"]["side"])]
     lines += [f"allfigures-{name}.session.json " + ",".join(f"{v:g}" for v in windows[name]) for name in sessions]
     with open(os.path.join(HERE, "side_views.txt"), "w", encoding="utf-8") as f:
         f.write("# session file, then the window x0,y0,x1,y1 its pictures show (written by make_examples.py)\n")

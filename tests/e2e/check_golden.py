@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Golden end-to-end check: plays one example session through qevhost and the real plug-in and
+compares the result drawing and the transcript with the references kept in golden/.
+
+On a mismatch the actual outputs are written beside the references as NAME.out.json,
+NAME.out.transcript.jsonl and NAME.out.png, and the differences are listed; on a pass those files
+are removed. tests/e2e/promote.sh makes the outputs the new references after a deliberate change."""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+TOLERANCE = 1e-6   # drawing units; coordinates are compared with it, everything else exactly
+
+
+def differences(expected, actual, path="$"):
+    """Yields one line per difference; numbers within TOLERANCE are equal."""
+    if isinstance(expected, bool) or isinstance(actual, bool):
+        if expected != actual:
+            yield f"{path}: expected {expected!r}, got {actual!r}"
+    elif isinstance(expected, (int, float)) and isinstance(actual, (int, float)):
+        if not math.isclose(expected, actual, rel_tol=0.0, abs_tol=TOLERANCE):
+            yield f"{path}: expected {expected!r}, got {actual!r}"
+    elif isinstance(expected, dict) and isinstance(actual, dict):
+        for key in sorted(set(expected) | set(actual)):
+            if key not in actual:
+                yield f"{path}.{key}: missing"
+            elif key not in expected:
+                yield f"{path}.{key}: unexpected"
+            else:
+                yield from differences(expected[key], actual[key], f"{path}.{key}")
+    elif isinstance(expected, list) and isinstance(actual, list):
+        if len(expected) != len(actual):
+            yield f"{path}: expected {len(expected)} entries, got {len(actual)}"
+        for i, (e, a) in enumerate(zip(expected, actual)):
+            yield from differences(e, a, f"{path}[{i}]")
+    elif expected != actual:
+        yield f"{path}: expected {expected!r}, got {actual!r}"
+
+
+def read_lines(path):
+    with open(path, encoding="utf-8") as f:
+        return [json.loads(line) for line in f if line.strip()]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--qevhost", required=True)
+    parser.add_argument("--session", required=True)
+    parser.add_argument("--golden", required=True, help="folder of the references")
+    args = parser.parse_args()
+
+    name = os.path.basename(args.session).replace(".session.json", "")
+    ref_drawing = os.path.join(args.golden, f"{name}.result.json")
+    ref_transcript = os.path.join(args.golden, f"{name}.transcript.jsonl")
+    out_drawing = os.path.join(args.golden, f"{name}.out.json")
+    out_transcript = os.path.join(args.golden, f"{name}.out.transcript.jsonl")
+    out_picture = os.path.join(args.golden, f"{name}.out.png")
+
+    with tempfile.TemporaryDirectory() as scratch:
+        drawing = os.path.join(scratch, "result.json")
+        transcript = os.path.join(scratch, "transcript.jsonl")
+        picture = os.path.join(scratch, "result.png")
+        run = subprocess.run(
+            [args.qevhost, "run", args.session, "--registry", os.path.join(scratch, "HKCU.reg"),
+             "--out", drawing, "--transcript", transcript, "--png", picture],
+            capture_output=True, text=True)
+        if run.returncode != 0:
+            print(run.stdout + run.stderr)
+            print(f"qevhost exited with {run.returncode}")
+            return 1
+        with open(drawing, encoding="utf-8") as f:
+            actual_drawing = json.load(f)
+        actual_transcript = read_lines(transcript)
+
+        found = []
+        if not os.path.exists(ref_drawing) or not os.path.exists(ref_transcript):
+            found.append("no reference yet")
+        else:
+            with open(ref_drawing, encoding="utf-8") as f:
+                found += list(differences(json.load(f), actual_drawing, "drawing"))
+            found += list(differences(read_lines(ref_transcript), actual_transcript, "transcript"))
+
+        if not found:
+            for stale in (out_drawing, out_transcript, out_picture):
+                if os.path.exists(stale):
+                    os.remove(stale)
+            print(f"{name}: result and transcript match the references")
+            return 0
+
+        os.replace(drawing, out_drawing)
+        os.replace(transcript, out_transcript)
+        os.replace(picture, out_picture)
+    print(f"{name}: differs from the references:")
+    for line in found[:40]:
+        print("  " + line)
+    if len(found) > 40:
+        print(f"  ... and {len(found) - 40} more")
+    print(f"actual outputs written to {out_drawing}, {out_transcript} and {out_picture};")
+    print("after a deliberate change, tests/e2e/promote.sh makes them the references")
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

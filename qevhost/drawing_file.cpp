@@ -398,17 +398,7 @@ Json DrawingJson(const qev::Drawing& d) {
 
 bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
                   std::string& error) {
-    Json doc;
-    if (!ParseJsonText(text, fileName, doc, error)) return false;
-    try {
-        drawing = ReadDrawing(doc);
-        return true;
-    } catch (const InputError& e) {
-        error = FormatInputError(fileName, e);
-    } catch (const std::exception& e) {
-        error = fileName + ": cannot be read: " + e.what();
-    }
-    return false;
+    return ReadJsonDocument(text, fileName, error, [&](const Json& doc) { drawing = ReadDrawing(doc); });
 }
 
 bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error) {

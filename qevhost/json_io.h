@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,23 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
 // Parses JSON, refusing syntax errors, duplicate keys and numbers too large to be finite.
 bool ParseJsonText(const std::string& text, const std::string& fileName, Json& value,
                    std::string& error);
+// Parses text and hands the document to read(doc), which throws InputError on a bad field; any
+// fault becomes one message naming the file.
+template <typename Read>
+bool ReadJsonDocument(const std::string& text, const std::string& fileName, std::string& error,
+                      const Read& read) {
+    Json doc;
+    if (!ParseJsonText(text, fileName, doc, error)) return false;
+    try {
+        read(doc);
+        return true;
+    } catch (const InputError& e) {
+        error = FormatInputError(fileName, e);
+    } catch (const std::exception& e) {
+        error = fileName + ": cannot be read: " + e.what();
+    }
+    return false;
+}
 
 // An object whose fields are asked for one by one; Finish refuses the fields nobody asked for,
 // so a misspelt optional field is reported instead of silently taking its default.

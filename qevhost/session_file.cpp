@@ -118,17 +118,8 @@ Session ReadSession(const Json& doc, const std::string& sessionFolder) {
 
 bool ParseSession(const std::string& text, const std::string& fileName,
                   const std::string& sessionFolder, Session& session, std::string& error) {
-    Json doc;
-    if (!ParseJsonText(text, fileName, doc, error)) return false;
-    try {
-        session = ReadSession(doc, sessionFolder);
-        return true;
-    } catch (const InputError& e) {
-        error = FormatInputError(fileName, e);
-    } catch (const std::exception& e) {
-        error = fileName + ": cannot be read: " + e.what();
-    }
-    return false;
+    return ReadJsonDocument(text, fileName, error,
+                            [&](const Json& doc) { session = ReadSession(doc, sessionFolder); });
 }
 
 bool ReadSessionFile(const std::string& path, Session& session, std::string& error) {

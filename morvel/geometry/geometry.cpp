@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace morvel {
 
@@ -43,6 +44,16 @@ Point StepAlong(const Point& p, double phi, double k) {
 
 bool Coincide(const Point& a, const Point& b) {
     return std::fabs(a.x - b.x) < kCoincide && std::fabs(a.y - b.y) < kCoincide;
+}
+
+FigureRecord LineRecord(const Point& a, const Point& b) {
+    FigureRecord record;
+    // Zeroed whole, so the union's unused values compare and copy as zero.
+    std::memset(&record, 0, sizeof record);
+    record.kind = QEV_FIG_LINE;
+    record.u.line.start = a;
+    record.u.line.end = b;
+    return record;
 }
 
 }  // namespace morvel

@@ -23,4 +23,7 @@ Point StepAlong(const Point& p, double phi, double k);
 constexpr double kCoincide = 1.0 / 1000000.0;
 bool Coincide(const Point& a, const Point& b);
 
+// The line figure from a to b; every other byte of the record is zero.
+FigureRecord LineRecord(const Point& a, const Point& b);
+
 }  // namespace morvel

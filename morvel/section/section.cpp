@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 namespace morvel {
@@ -27,15 +26,6 @@ Point StepSideways(const Point& p, double theta, double s) {
 // p stepped by k further out on the left (side > 0) or the right wall's side.
 Point StepOutward(const Point& p, double theta, int side, double k) {
     return StepAlong(p, side > 0 ? theta + HalfPi() : theta - HalfPi(), k);
-}
-
-FigureRecord LineRecord(const Point& a, const Point& b) {
-    FigureRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.kind = QEV_FIG_LINE;
-    record.u.line.start = a;
-    record.u.line.end = b;
-    return record;
 }
 
 template <int N>
@@ -266,6 +256,14 @@ bool ChooseCentreLineEnds(const HoleLayer& plate, Point& s, Point& e) {
     return true;
 }
 
+// A plain wall on each side from face to face; the axis runs from P1 to P2.
+void DrawThroughBore(HoleItem& item, double R, const QevAttr& attr, SegmentIdList& created) {
+    const SectionFrame frame = MakeSectionFrame(item.P1, item.P2);
+    if (SectionSettings.IsSectionDraw) DrawThroughWalls(item, frame, R, attr, attr, created);
+    item.axisStart = item.P1;
+    item.axisEnd = item.P2;
+}
+
 }  // namespace
 
 SectionFrame MakeSectionFrame(const Point& entry, const Point& far) {
@@ -304,10 +302,7 @@ bool DrawDrillSection(HoleItem& item, SegmentIdList& created) {
     const QevAttr attr = SectionAttr(item);
     const double R = item.diameter * 0.5;
     if (item.through != 0) {
-        const SectionFrame frame = MakeSectionFrame(item.P1, item.P2);
-        if (SectionSettings.IsSectionDraw) DrawThroughWalls(item, frame, R, attr, attr, created);
-        item.axisStart = item.P1;
-        item.axisEnd = item.P2;
+        DrawThroughBore(item, R, attr, created);
         return true;
     }
     const double d = item.depth;
@@ -352,10 +347,7 @@ bool DrawPlainSection(HoleItem& item, SegmentIdList& created) {
     const QevAttr attr = SectionAttr(item);
     const double R = item.diameter * 0.5;
     if (item.through != 0) {
-        const SectionFrame frame = MakeSectionFrame(item.P1, item.P2);
-        if (SectionSettings.IsSectionDraw) DrawThroughWalls(item, frame, R, attr, attr, created);
-        item.axisStart = item.P1;
-        item.axisEnd = item.P2;
+        DrawThroughBore(item, R, attr, created);
         return true;
     }
     const double d = item.depth;

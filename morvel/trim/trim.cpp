@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 namespace morvel {
@@ -30,15 +29,6 @@ struct Walls {
     int W1 = -1;            // temporary line R1 -> R2
     int W2 = -1;            // temporary line L1 -> L2
 };
-
-FigureRecord LineRecord(const Point& a, const Point& b) {
-    FigureRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.kind = QEV_FIG_LINE;
-    record.u.line.start = a;
-    record.u.line.end = b;
-    return record;
-}
 
 // A temporary segment holding one line; it carries no attributes.
 int CreateLineSegment(const Point& a, const Point& b) {

@@ -1,15 +1,7 @@
-// Checks and file commit shared by the picture and DXF writers.
+// Checks shared by the picture and DXF writers.
 #include "qevhost/render/output.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace qevhost {
 
@@ -46,21 +38,6 @@ std::string NoteFault(const qev::Note& note) {
     return "";
 }
 
-bool WriteAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool CheckDrawable(const qev::Drawing& drawing, std::string& error) {
@@ -83,43 +60,6 @@ bool CheckDrawable(const qev::Drawing& drawing, std::string& error) {
         }
     }
     return true;
-}
-
-bool CommitFile(const std::string& path, const std::string& content, std::string& error) {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    std::error_code ec;
-    if (target.filename().empty() || fs::is_directory(target, ec)) {
-        error = path + ": is a folder, not a file name";
-        return false;
-    }
-    fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // A name of our own in the same folder keeps the rename on one file system.
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        error = path + ": cannot be written (" + std::strerror(errno) + ")";
-        return false;
-    }
-    bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    // mkstemp creates the file 0600; a picture or DXF should get the usual permissions.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        std::remove(temporary.c_str());
-        error = path + ": cannot be written (" + std::strerror(savedErrno) + ")";
-    }
-    return ok;
 }
 
 }  // namespace qevhost

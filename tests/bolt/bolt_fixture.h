@@ -1,10 +1,11 @@
-// Shared set-up of the bolt tests: a fresh host, known settings and bolt rows, the transcript.
+// Shared set-up of the bolt tests: known settings and bolt rows on top of the host fixture.
 #pragma once
 
 #include "morvel/geometry/geometry.h"
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
 #include "platform/qevlib/host_control.h"
+#include "tests/support/host_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +39,10 @@ inline void SetBoltRows(const std::vector<BoltMasterRow>& rows) {
     BoltRowCount = static_cast<int>(rows.size());
 }
 
-class BoltHostTest : public ::testing::Test {
+class BoltHostTest : public test_support::HostTest {
 protected:
     void SetUp() override {
-        qev::ResetHost();
-        qev::SetTranscriptSink([this](const qev::TranscriptEvent& event) { events.push_back(event); });
+        HostTest::SetUp();
         SectionSettings = SectionSettingsRecord{};
         SectionSettings.mLayerBolt = 88;
         SectionSettings.IsBoltCommentDraw = true;
@@ -60,19 +60,9 @@ protected:
         SetBoltRows({});
     }
     void TearDown() override {
-        qev::SetTranscriptSink({});
-        qev::ResetHost();
+        HostTest::TearDown();
         SetBoltRows({});
     }
-
-    std::vector<std::string> MessageBoxes() const {
-        std::vector<std::string> texts;
-        for (const qev::TranscriptEvent& event : events)
-            if (event.kind == "messageBox") texts.push_back(event.text);
-        return texts;
-    }
-
-    std::vector<qev::TranscriptEvent> events;
 };
 
 }  // namespace morvel

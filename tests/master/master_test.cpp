@@ -7,9 +7,9 @@
 #include "platform/dialogs/session.h"
 #include "platform/qevlib/host_control.h"
 #include "platform/system/system.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,8 +98,8 @@ void ExpectTapRows(int count, int base = 0) {
 class MasterLoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("morvel_master_" + std::to_string(::getpid()));
-        fs::remove_all(base_);
+        base_ = test_support::MakeTempFolder("morvel_master");
+        ASSERT_FALSE(base_.empty());
         fs::create_directories(base_ / "qev_ap");
         morvel::HostBaseFolder = platform::FromUtf8(base_.string());
         qev::SetHandOverProgram({});
@@ -108,7 +108,7 @@ protected:
     }
     void TearDown() override {
         qev::SetAutomationServerAvailable(true);
-        fs::remove_all(base_);
+        test_support::RemoveTempFolder(base_);
     }
     void Install(const fs::path& source) {
         fs::copy_file(source, Workbook(), fs::copy_options::overwrite_existing);

@@ -1,6 +1,7 @@
 // The drawing file: round trips keep every number bit for bit; malformed input is refused with
 // one message naming the file, the JSON path and what was expected.
 #include "qevhost/drawing_file.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -360,12 +360,10 @@ TEST(DrawingFile, RefusesNestingFarBeyondTheFormat) {
 class DrawingFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("qevhost_drawing_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
+        folder_ = test_support::MakeTempFolder("qevhost_drawing");
+        ASSERT_FALSE(folder_.empty());
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { test_support::RemoveTempFolder(folder_); }
     std::size_t FilesInFolder() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
     }

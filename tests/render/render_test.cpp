@@ -1,8 +1,10 @@
 // Pictures and DXF export of drawings built in code.
+#include "qevhost/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/picture.h"
 #include "qevhost/render/style.h"
+#include "tests/support/temp_folder.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -94,14 +96,8 @@ void AddNote(Drawing& d, int layer, const std::string& text, double x, double y,
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "render_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : "";
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
+    TempFolder() : path_(test_support::MakeTempFolder("render_test").string()) {}
+    ~TempFolder() { test_support::RemoveTempFolder(path_); }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
@@ -523,7 +519,7 @@ void WriteSample(const std::string& name, const Drawing& d, const Counts& c) {
     if (!c.lineTypes.empty()) counts << ", \"lineTypes\": " << JsonList(c.lineTypes);
     counts << "}\n";
     // The checks may read while a parallel run of this test rewrites: replace the file whole.
-    ASSERT_TRUE(qevhost::CommitFile(base + ".counts.json", counts.str(), error)) << error;
+    ASSERT_TRUE(qevhost::WriteFileAtomically(base + ".counts.json", counts.str(), error)) << error;
 }
 
 TEST(DxfSamples, Figures) {

@@ -4,6 +4,8 @@
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
 #include "platform/qevlib/host_control.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/section_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -111,42 +113,16 @@ HoleItem Through(double D, double c1 = 0, double c2 = 0) {
     return item;
 }
 
-class SectionTest : public ::testing::Test {
+class SectionTest : public test_support::HostTest {
 protected:
     void SetUp() override {
-        qev::ResetHost();
-        qev::SetTranscriptSink([this](const qev::TranscriptEvent& event) { events.push_back(event); });
-        SectionSettings = SectionSettingsRecord{};
-        SectionSettings.IsSectionDraw = true;
-        SectionSettings.m_ColorSection = 3;
-        SectionSettings.mLTypeNameSection = 2;
-        SectionSettings.m_ColorTap = 5;
-        SectionSettings.mLTypeNameTap = 1;
-        SectionSettings.m_ColorTapDown = 6;
-        SectionSettings.mLTypeNameTapDown = 4;
+        HostTest::SetUp();
+        test_support::UseSectionColours();
         SectionSettings.m_ColorCenterLine = 7;
         SectionSettings.mLTypeNameCenterLine = 9;
         SectionSettings.mCLineThruLen = 2.0;
-        for (TapMasterRow& row : TapMaster) row = TapMasterRow{};
-        TapMaster[1] = {6, 1.0};
-        TapMaster[2] = {8, 1.25};
-        TapMaster[3] = {10, 1.5};
-        TapRowCount = 3;
+        test_support::SetTapRows({{6, 1.0}, {8, 1.25}, {10, 1.5}});
     }
-    void TearDown() override {
-        qev::SetTranscriptSink({});
-        qev::ResetHost();
-    }
-
-    std::vector<std::string> MessageBoxes() const {
-        std::vector<std::string> texts;
-        for (const qev::TranscriptEvent& event : events) {
-            if (event.kind == "messageBox") texts.push_back(event.text);
-        }
-        return texts;
-    }
-
-    std::vector<qev::TranscriptEvent> events;
 };
 
 // ---- the segment protocol ----

@@ -3,27 +3,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/registry/registry_file.h"
+#include "tests/support/temp_folder.h"
 
 class RegistryFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qev-reg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = test_support::MakeTempFolder("qev-reg");
+        ASSERT_FALSE(folder_.empty());
         file_ = (folder_ / "HKCU.reg").string();
         platform::UseRegistryFile(file_);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    void TearDown() override { test_support::RemoveTempFolder(folder_); }
 
     std::string FileText() const { return TextOf(file_); }
     static std::string TextOf(const std::string& path) {

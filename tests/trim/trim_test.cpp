@@ -5,6 +5,8 @@
 #include "morvel/section/section.h"
 #include "morvel/settings/settings.h"
 #include "platform/qevlib/host_control.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/section_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -278,37 +280,13 @@ int SegmentOf(const std::vector<FigureRecord>& figures) {
     return segment;
 }
 
-class TrimTest : public ::testing::Test {
+class TrimTest : public test_support::HostTest {
 protected:
     void SetUp() override {
-        qev::ResetHost();
-        qev::SetTranscriptSink([this](const qev::TranscriptEvent& event) { events.push_back(event); });
-        SectionSettings = SectionSettingsRecord{};
-        SectionSettings.IsSectionDraw = true;
-        SectionSettings.m_ColorSection = 3;
-        SectionSettings.mLTypeNameSection = 2;
-        SectionSettings.m_ColorTap = 5;
-        SectionSettings.mLTypeNameTap = 1;
-        SectionSettings.m_ColorTapDown = 6;
-        SectionSettings.mLTypeNameTapDown = 4;
-        for (TapMasterRow& row : TapMaster) row = TapMasterRow{};
-        TapMaster[1] = {8, 1.25};
-        TapRowCount = 1;
+        HostTest::SetUp();
+        test_support::UseSectionColours();
+        test_support::SetTapRows({{8, 1.25}});
     }
-    void TearDown() override {
-        qev::SetTranscriptSink({});
-        qev::ResetHost();
-    }
-
-    std::vector<std::string> MessageBoxes() const {
-        std::vector<std::string> texts;
-        for (const qev::TranscriptEvent& event : events) {
-            if (event.kind == "messageBox") texts.push_back(event.text);
-        }
-        return texts;
-    }
-
-    std::vector<qev::TranscriptEvent> events;
 };
 
 // ---- HoleUp and HoleDown steps ----

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,22 +11,21 @@
 #include "platform/qevlib/host_control.h"
 #include "platform/registry/registry_file.h"
 #include "platform/system/system.h"
+#include "tests/support/temp_folder.h"
 
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearDialogActions();
         qev::SetTranscriptSink([this](const qev::TranscriptEvent& e) { events_.push_back(e); });
-        std::string pattern = (std::filesystem::temp_directory_path() / "qev-ui-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        folder_ = test_support::MakeTempFolder("qev-ui");
+        ASSERT_FALSE(folder_.empty());
         platform::UseRegistryFile((folder_ / "HKCU.reg").string());
     }
     void TearDown() override {
         qev::SetTranscriptSink({});
         ClearDialogActions();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        test_support::RemoveTempFolder(folder_);
     }
 
     static DialogAction Click(int id) { return {"click", id, ""}; }

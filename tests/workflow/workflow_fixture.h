@@ -6,11 +6,12 @@
 #include "morvel/workflow/workflow.h"
 #include "platform/qevlib/drawing.h"
 #include "platform/qevlib/host_control.h"
+#include "tests/support/host_fixture.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -130,14 +131,9 @@ struct DrawingBuilder {
     void Load() { qev::LoadDrawing(drawing); }
 };
 
-// A fresh folder of its own for each call, even with test processes running side by side.
-inline std::filesystem::path MakeTempFolder(const std::string& stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
-}
+using test_support::MakeTempFolder;
 
-class WorkflowTest : public ::testing::Test {
+class WorkflowTest : public test_support::HostTest {
 protected:
     void SetUp() override { ResetAll(); }
     void TearDown() override {
@@ -147,25 +143,12 @@ protected:
 
     // A fresh host and module tables, the transcript collected from here on.
     void ResetAll() {
-        qev::ResetHost();
-        events.clear();
-        qev::SetTranscriptSink([this](const qev::TranscriptEvent& e) { events.push_back(e); });
+        ResetHostAndTranscript();
         SectionSettings = SectionSettingsRecord{};
         HoleCount = 0;
         SideViewCount = 0;
         CurrentViewOrientation = Above;
     }
-
-    std::vector<std::string> Texts(const std::string& kind) const {
-        std::vector<std::string> out;
-        for (const qev::TranscriptEvent& e : events) {
-            if (e.kind == kind) out.push_back(e.text);
-        }
-        return out;
-    }
-    std::vector<std::string> MessageBoxes() const { return Texts("messageBox"); }
-
-    std::vector<qev::TranscriptEvent> events;
 };
 
 }  // namespace morvel::test

@@ -34,6 +34,8 @@ double RoundDecimal(double value, int n) {
     // round anyway, so they come back unchanged.
     const double scaled = std::fabs(value * s) + 0.5;
     if (!(scaled < 9223372036854775808.0)) return value;
+    // 10^|n| past the double range makes s zero; every finite value then rounds to 0, not 0/0.
+    if (s == 0) return 0;
     if (value > 0) return static_cast<double>(static_cast<std::int64_t>(value * s + 0.5)) / s;
     return static_cast<double>(static_cast<std::int64_t>(value * s - 0.5)) / s;
 }

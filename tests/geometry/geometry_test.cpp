@@ -57,6 +57,20 @@ TEST(RoundDecimal, ValuesBeyondTheIntegerRangeComeBackUnchanged) {
     EXPECT_EQ(RoundDecimal(1e17, 0), 1e17);
 }
 
+TEST(RoundDecimal, PowersPastTheDoubleRange) {
+    struct Row { const char* name; double value; int n; double expected; };
+    const Row rows[] = {
+        {"10^400 overflows: rounds to 0", 5, -400, 0},
+        {"negative value, 10^309", -7.5, -309, 0},
+        {"largest finite power", 5, -308, 0},
+        {"decimals past the range leave the value", 5, 400, 5},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(RoundDecimal(row.value, row.n), row.expected);
+    }
+}
+
 TEST(StepAlong, UsesCosineAndSineOfTheAngle) {
     const Point p = StepAlong({10, 20}, kPi * 0.5 + kPi, 6);
     EXPECT_EQ(p.x, 10 + 6 * std::cos(kPi * 0.5 + kPi));

@@ -647,9 +647,9 @@ Chain ChainOfSegment(int segment) {
     return {};
 }
 
-// Vertical axis from y = 10 down to y = 0; the step line runs across it from x = -1 to 1.
+// Vertical axis from y = 10 down to y = 0 unless a row says otherwise; the step line runs across
+// it from x = -1 to 1.
 TEST_F(TrimTest, SplitAtStepKeepsThePartsBetweenCutAndAnchor) {
-    const Point p1{0, 10}, p2{0, 0};
     auto probeY = [](const Point& start, const Point& end) {
         return StepAlong(start, DirectionAngle(start, end), 0.1).y;
     };
@@ -661,6 +661,8 @@ TEST_F(TrimTest, SplitAtStepKeepsThePartsBetweenCutAndAnchor) {
         double cutY, anchorY;
         StepCrossings crossings;
         std::vector<Chain> after;
+        Point axis1{0, 10}, axis2{0, 0};     // the axis P1 -> P2
+        double anchorX = -1;
     };
     const std::vector<Case> cases = {
         {"a probe level with the cut point is kept", {{{0, 4.1}, {0, 0.5}}}, onCut, 0,
@@ -674,6 +676,14 @@ TEST_F(TrimTest, SplitAtStepKeepsThePartsBetweenCutAndAnchor) {
          {{{-0.5, 3}, {-0.5, 6}, {0.5, 6}, {0.5, 3}}}},
         {"uncrossed: farther from the anchor than the cut goes, nearer stays",
          {{{3, 2}, {3, 1}}, {{0, 8}, {0, 9}}}, 5, 0, StepCrossings::UpToTwo, {{{3, 2}, {3, 1}}}},
+        {"three crossings: untouched", {{{-0.5, 3}, {-0.3, 7}, {0, 3}, {0.3, 7}}}, 5, 10,
+         StepCrossings::UpToTwo, {{{-0.5, 3}, {-0.3, 7}, {0, 3}, {0.3, 7}}}},
+        // The head of the upper part is 0.02 long; its probe at 5.1 lies past the anchor.
+        {"a probe beyond a short head element", {{{0, 4.5}, {0, 5.02}, {0.5, 5.02}}}, 5, 5.08,
+         StepCrossings::UpToTwo, {}},
+        // P1 equal to P2 has direction 0: x is compared, and x = 0.5 lies between -1 and 1.
+        {"an axis of direction 0 compares x", {{{0.5, 3}, {0.5, 8}}}, 5, 0,
+         StepCrossings::UpToTwo, {{{0.5, 3}, {0.5, 5}}, {{0.5, 5}, {0.5, 8}}}, {0, 0}, {0, 0}, 1},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -686,7 +696,8 @@ TEST_F(TrimTest, SplitAtStepKeepsThePartsBetweenCutAndAnchor) {
         }
         const Point k1{-1, row.cutY};
         const int step = SegmentOf({Line(k1, {1, row.cutY})});
-        EXPECT_TRUE(SplitAtStep(step, list, {-1, row.anchorY}, k1, p1, p2, row.crossings));
+        EXPECT_TRUE(SplitAtStep(step, list, {row.anchorX, row.anchorY}, k1, row.axis1, row.axis2,
+                                row.crossings));
         QevSgmDeleteSegment2(step);
         ExpectSameChains(DrawnChains(), row.after);
         CreatedSegmentTable table;

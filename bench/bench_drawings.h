@@ -1,0 +1,140 @@
+// Generated drawings the benchmarks run on, each a pure function of its size.
+#pragma once
+
+#include "platform/qevlib/drawing.h"
+
+#include <cmath>
+#include <vector>
+
+namespace bench {
+
+inline FigureRecord LineFig(double x0, double y0, double x1, double y1) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_LINE;
+    f.u.line.start = {x0, y0};
+    f.u.line.end = {x1, y1};
+    return f;
+}
+
+inline FigureRecord CircleFig(double cx, double cy, double r) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_CIRCLE;
+    f.u.circle.centre = {cx, cy};
+    f.u.circle.radius = r;
+    return f;
+}
+
+// Counter-clockwise from a0 to a1, in degrees.
+inline FigureRecord ArcFig(double cx, double cy, double r, double a0, double a1) {
+    const double k = 4 * std::atan(1.0) / 180;
+    FigureRecord f{};
+    f.kind = QEV_FIG_ARC;
+    f.u.arc.centre = {cx, cy};
+    f.u.arc.start = {cx + r * std::cos(a0 * k), cy + r * std::sin(a0 * k)};
+    f.u.arc.end = {cx + r * std::cos(a1 * k), cy + r * std::sin(a1 * k)};
+    f.u.arc.radius = r;
+    return f;
+}
+
+// Hands out ids in order, so a benchmark knows every segment and element by number.
+struct Builder {
+    qev::Drawing drawing;
+    int next = 10;
+
+    int Segment(int layer, const std::vector<FigureRecord>& figures, bool closed) {
+        qev::Segment s;
+        s.id = next++;
+        s.layer = layer;
+        s.closed = closed;
+        s.elements.reserve(figures.size());
+        for (const FigureRecord& f : figures) {
+            qev::Element e;
+            e.id = next++;
+            e.figure = f;
+            s.elements.push_back(e);
+        }
+        drawing.segments.push_back(std::move(s));
+        return drawing.segments.back().id;
+    }
+
+    // A closed outline of four lines, counter-clockwise from (x0, y0).
+    int Rectangle(int layer, double x0, double y0, double x1, double y1) {
+        return Segment(layer, {LineFig(x0, y0, x1, y0), LineFig(x1, y0, x1, y1), LineFig(x1, y1, x0, y1),
+                               LineFig(x0, y1, x0, y0)},
+                       true);
+    }
+};
+
+// An open zigzag of n lines along x, 10 units a line, between y = 0 and y = 10.
+inline std::vector<FigureRecord> Zigzag(int n, double dy = 0) {
+    std::vector<FigureRecord> lines;
+    lines.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        lines.push_back(LineFig(10.0 * i, dy + 10.0 * (i % 2), 10.0 * (i + 1), dy + 10.0 * ((i + 1) % 2)));
+    }
+    return lines;
+}
+
+// A drawing of `segments` closed four-line outlines on a grid, layers 1 .. 8 in turn.
+inline qev::Drawing GridOfOutlines(int segments) {
+    Builder b;
+    b.drawing.segments.reserve(static_cast<std::size_t>(segments));
+    const int perRow = 100;
+    for (int i = 0; i < segments; ++i) {
+        const double x = 20.0 * (i % perRow), y = 20.0 * (i / perRow);
+        b.Rectangle(1 + i % 8, x, y, x + 10, y + 10);
+    }
+    return b.drawing;
+}
+
+// A drawing of about `elements` elements of every kind the file holds: outlines of lines, plan
+// circles and arcs grouped into holes with two steps each, and one annotation per 50 outlines.
+inline qev::Drawing MixedDrawing(int elements) {
+    Builder b;
+    int made = 0, k = 0;
+    while (made < elements) {
+        const double x = 30.0 * (k % 200), y = 30.0 * (k / 200);
+        if (k % 3 == 2) {
+            const int s = b.Segment(1, {CircleFig(x, y, 3.4), ArcFig(x, y, 4, 0, 270)}, false);
+            qev::Hole h;
+            h.id = b.next++;
+            h.segments = {s};
+            qev::HoleStepValue tap;
+            tap.type = 401;
+            tap.layer = 2;
+            tap.diameter = 8;
+            tap.depth = 12;
+            tap.attr2 = {2, 1, 0};
+            qev::HoleStepValue bore;
+            bore.type = 301;
+            bore.layer = 1;
+            bore.diameter = 9;
+            bore.through = true;
+            h.steps = {bore, tap};
+            b.drawing.holes.push_back(h);
+            made += 2;
+        } else {
+            b.Rectangle(1 + k % 4, x, y, x + 20, y + 20);
+            made += 4;
+        }
+        if (k % 50 == 49) {
+            qev::Segment note;
+            note.id = b.next++;
+            note.layer = 88;
+            note.kind = qev::SegmentKind::Annotation;
+            qev::Note n;
+            n.id = b.next++;
+            n.text = "M8X25.0";
+            n.anchor = {x, y - 12.5};
+            n.angle = 270;
+            note.notes.push_back(n);
+            b.drawing.segments.push_back(note);
+        }
+        ++k;
+    }
+    b.drawing.currentLayer = 1;
+    b.drawing.layerNames = {{1, "COVER"}, {2, "BASE"}, {88, "BOLTS"}};
+    return b.drawing;
+}
+
+}  // namespace bench

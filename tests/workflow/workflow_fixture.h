@@ -6,6 +6,7 @@
 #include "morvel/workflow/workflow.h"
 #include "platform/qevlib/drawing.h"
 #include "platform/qevlib/host_control.h"
+#include "tests/support/figures.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/temp_folder.h"
 
@@ -18,40 +19,10 @@
 
 namespace morvel::test {
 
-inline FigureRecord LineFig(double x0, double y0, double x1, double y1) {
-    FigureRecord f{};
-    f.kind = QEV_FIG_LINE;
-    f.u.line.start = {x0, y0};
-    f.u.line.end = {x1, y1};
-    return f;
-}
-
-inline FigureRecord CircleFig(double cx, double cy, double r) {
-    FigureRecord f{};
-    f.kind = QEV_FIG_CIRCLE;
-    f.u.circle.centre = {cx, cy};
-    f.u.circle.radius = r;
-    return f;
-}
-
-// Counter-clockwise from a0 to a1, in degrees.
-inline FigureRecord ArcFig(double cx, double cy, double r, double a0, double a1) {
-    const double k = 4 * std::atan(1.0) / 180;
-    FigureRecord f{};
-    f.kind = QEV_FIG_ARC;
-    f.u.arc.centre = {cx, cy};
-    f.u.arc.start = {cx + r * std::cos(a0 * k), cy + r * std::sin(a0 * k)};
-    f.u.arc.end = {cx + r * std::cos(a1 * k), cy + r * std::sin(a1 * k)};
-    f.u.arc.radius = r;
-    return f;
-}
-
-inline FigureRecord PointFig(double x, double y) {
-    FigureRecord f{};
-    f.kind = QEV_FIG_POINT;
-    f.u.point = {x, y};
-    return f;
-}
+using test_support::ArcFig;
+using test_support::CircleFig;
+using test_support::LineFig;
+using test_support::PointFig;
 
 inline qev::HoleStepValue Step(int type, int layer, double diameter, bool through, double depth = 0,
                                int entry = 0) {

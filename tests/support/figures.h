@@ -1,0 +1,45 @@
+// Figure records built from plain numbers, for the drawings that tests and benchmarks make in code.
+#pragma once
+
+#include "morvel/host/qevlib.h"
+
+#include <cmath>
+
+namespace test_support {
+
+inline FigureRecord LineFig(double x0, double y0, double x1, double y1) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_LINE;
+    f.u.line.start = {x0, y0};
+    f.u.line.end = {x1, y1};
+    return f;
+}
+
+inline FigureRecord CircleFig(double cx, double cy, double r) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_CIRCLE;
+    f.u.circle.centre = {cx, cy};
+    f.u.circle.radius = r;
+    return f;
+}
+
+// Counter-clockwise from a0 to a1, in degrees.
+inline FigureRecord ArcFig(double cx, double cy, double r, double a0, double a1) {
+    const double k = 4 * std::atan(1.0) / 180;
+    FigureRecord f{};
+    f.kind = QEV_FIG_ARC;
+    f.u.arc.centre = {cx, cy};
+    f.u.arc.start = {cx + r * std::cos(a0 * k), cy + r * std::sin(a0 * k)};
+    f.u.arc.end = {cx + r * std::cos(a1 * k), cy + r * std::sin(a1 * k)};
+    f.u.arc.radius = r;
+    return f;
+}
+
+inline FigureRecord PointFig(double x, double y) {
+    FigureRecord f{};
+    f.kind = QEV_FIG_POINT;
+    f.u.point = {x, y};
+    return f;
+}
+
+}  // namespace test_support

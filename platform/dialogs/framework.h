@@ -221,7 +221,7 @@ private:
     friend struct DialogDriver;
     friend class CStatic;
     struct Control {
-        ControlTemplate spec;
+        ControlTemplate layout;
         std::wstring text;
         UINT check = BST_UNCHECKED;
         bool enabled = true;

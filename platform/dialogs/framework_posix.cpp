@@ -195,7 +195,7 @@ BOOL CDialog::HasDlgItem(int id) const { return Find(id) != nullptr ? TRUE : FAL
 
 void CDialog::SetDlgItemBitmap(int id, UINT bitmapId) {
     Control* c = Find(id);
-    if (c == nullptr || c->spec.kind != ControlKind::BitmapStatic) return;
+    if (c == nullptr || c->layout.kind != ControlKind::BitmapStatic) return;
     c->bitmap = FindBitmapResource(bitmapId) != nullptr ? bitmapId : 0;
 }
 
@@ -207,8 +207,8 @@ UINT CDialog::GetDlgItemBitmap(int id) const {
 CRect CDialog::GetDlgItemRect(int id) const {
     const Control* c = Find(id);
     if (c == nullptr) return CRect{};
-    CRect r{PixelsX(c->spec.x), PixelsY(c->spec.y), PixelsX(c->spec.x + c->spec.cx),
-            PixelsY(c->spec.y + c->spec.cy)};
+    CRect r{PixelsX(c->layout.x), PixelsY(c->layout.y), PixelsX(c->layout.x + c->layout.cx),
+            PixelsY(c->layout.y + c->layout.cy)};
     if (c->bitmap != 0) {
         // A bitmap static takes its picture's size, plus its one-pixel border.
         const BitmapResource* b = FindBitmapResource(c->bitmap);
@@ -223,7 +223,7 @@ void CDialog::Invalidate(BOOL) { ++invalidations_; }
 void CDialog::PaintWindow(CDC& dc) {
     for (Control& c : controls_) {
         if (c.painter == nullptr) continue;
-        const CRect r = GetDlgItemRect(c.spec.id);
+        const CRect r = GetDlgItemRect(c.layout.id);
         CDC own(dc.GetBkColor());
         c.painter->OnPaint(own);
         for (CDC::Op op : own.Ops()) {
@@ -275,19 +275,19 @@ struct DialogDriver {
         d.cy_ = t.cy;
         d.controls_.clear();
         d.index_.clear();
-        for (const ControlTemplate& spec : t.controls) {
+        for (const ControlTemplate& layout : t.controls) {
             CDialog::Control c;
-            c.spec = spec;
-            if (spec.kind != ControlKind::Edit) c.text = spec.caption;
-            if (spec.id != IDC_STATIC) d.index_[spec.id] = d.controls_.size();
+            c.layout = layout;
+            if (layout.kind != ControlKind::Edit) c.text = layout.caption;
+            if (layout.id != IDC_STATIC) d.index_[layout.id] = d.controls_.size();
             d.controls_.push_back(std::move(c));
         }
     }
 
     static void FocusFirst(CDialog& d) {
         for (const CDialog::Control& c : d.controls_) {
-            if (c.enabled && TakesFocus(c.spec.kind) && c.spec.id != IDC_STATIC) {
-                d.focusId_ = c.spec.id;
+            if (c.enabled && TakesFocus(c.layout.kind) && c.layout.id != IDC_STATIC) {
+                d.focusId_ = c.layout.id;
                 return;
             }
         }
@@ -303,9 +303,9 @@ struct DialogDriver {
     static void Click(CDialog& d, int id) {
         CDialog::Control* c = d.Find(id);
         if (c == nullptr || !c->enabled) return;
-        if (TakesFocus(c->spec.kind)) d.focusId_ = id;
-        if (!Notifies(c->spec.kind)) return;
-        if (c->spec.kind == ControlKind::AutoCheckBox) c->check = c->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        if (TakesFocus(c->layout.kind)) d.focusId_ = id;
+        if (!Notifies(c->layout.kind)) return;
+        if (c->layout.kind == ControlKind::AutoCheckBox) c->check = c->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
         Command(d, id);
     }
 
@@ -313,7 +313,7 @@ struct DialogDriver {
     static void DoubleClick(CDialog& d, int id) {
         CDialog::Control* c = d.Find(id);
         if (c == nullptr || !c->enabled) return;
-        const ControlKind kind = c->spec.kind;
+        const ControlKind kind = c->layout.kind;
         Click(d, id);
         if (d.ended_) return;
         if (IsButton(kind)) Click(d, id);
@@ -322,7 +322,7 @@ struct DialogDriver {
 
     static void Text(CDialog& d, int id, const std::string& text) {
         CDialog::Control* c = d.Find(id);
-        if (c == nullptr || !c->enabled || c->spec.kind != ControlKind::Edit) return;
+        if (c == nullptr || !c->enabled || c->layout.kind != ControlKind::Edit) return;
         d.focusId_ = id;
         c->text = platform::FromUtf8(text);
     }
@@ -335,8 +335,8 @@ struct DialogDriver {
         if (d.PreTranslateMessage(&msg)) return;
         if (msg.wParam == VK_RETURN) {
             for (const CDialog::Control& c : d.controls_) {
-                if (c.spec.kind == ControlKind::DefPushButton) {
-                    if (c.enabled) Command(d, c.spec.id);
+                if (c.layout.kind == ControlKind::DefPushButton) {
+                    if (c.enabled) Command(d, c.layout.id);
                     return;
                 }
             }
@@ -345,7 +345,7 @@ struct DialogDriver {
             d.OnCancel();
         } else {
             const CDialog::Control* c = d.Find(d.focusId_);
-            if (c != nullptr && IsButton(c->spec.kind)) Click(d, d.focusId_);
+            if (c != nullptr && IsButton(c->layout.kind)) Click(d, d.focusId_);
         }
     }
 
@@ -356,14 +356,14 @@ struct DialogDriver {
         shot.height = PixelsY(d.cy_);
         for (const CDialog::Control& c : d.controls_) {
             ScreenshotControl s;
-            s.kind = c.spec.kind;
+            s.kind = c.layout.kind;
             s.text = c.text;
             s.checked = c.check == BST_CHECKED;
             s.enabled = c.enabled;
             s.bitmap = c.bitmap != 0 ? FindBitmapResource(c.bitmap) : nullptr;
-            s.rect = c.spec.id != IDC_STATIC ? d.GetDlgItemRect(c.spec.id)
-                                             : CRect{PixelsX(c.spec.x), PixelsY(c.spec.y),
-                                                     PixelsX(c.spec.x + c.spec.cx), PixelsY(c.spec.y + c.spec.cy)};
+            s.rect = c.layout.id != IDC_STATIC ? d.GetDlgItemRect(c.layout.id)
+                                             : CRect{PixelsX(c.layout.x), PixelsY(c.layout.y),
+                                                     PixelsX(c.layout.x + c.layout.cx), PixelsY(c.layout.y + c.layout.cy)};
             shot.controls.push_back(s);
         }
         CDC dc;

@@ -17,13 +17,7 @@ namespace {
 
 qev::HoleStepValue Step(int type, int layer, double diameter, bool through, double depth = 0, int entry = 0,
                         double chamfer1 = 0) {
-    qev::HoleStepValue s;
-    s.type = type;
-    s.layer = layer;
-    s.diameter = diameter;
-    s.through = through;
-    s.depth = depth;
-    s.entry = entry;
+    qev::HoleStepValue s = test_support::Step(type, layer, diameter, through, depth, entry);
     s.chamfer1 = chamfer1;
     if (type >= 401 && type <= 499) s.attr2 = {2, 1, 0};
     return s;

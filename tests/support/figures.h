@@ -1,7 +1,9 @@
-// Figure records built from plain numbers, for the drawings that tests and benchmarks make in code.
+// Figure records and hole steps built from plain numbers, for the drawings that tests and
+// benchmarks make in code.
 #pragma once
 
 #include "morvel/host/qevlib.h"
+#include "platform/qevlib/drawing.h"
 
 #include <cmath>
 
@@ -40,6 +42,18 @@ inline FigureRecord PointFig(double x, double y) {
     f.kind = QEV_FIG_POINT;
     f.u.point = {x, y};
     return f;
+}
+
+inline qev::HoleStepValue Step(int type, int layer, double diameter, bool through, double depth = 0,
+                               int entry = 0) {
+    qev::HoleStepValue s;
+    s.type = type;
+    s.layer = layer;
+    s.diameter = diameter;
+    s.through = through;
+    s.depth = depth;
+    s.entry = entry;
+    return s;
 }
 
 }  // namespace test_support

@@ -24,17 +24,7 @@ using test_support::CircleFig;
 using test_support::LineFig;
 using test_support::PointFig;
 
-inline qev::HoleStepValue Step(int type, int layer, double diameter, bool through, double depth = 0,
-                               int entry = 0) {
-    qev::HoleStepValue s;
-    s.type = type;
-    s.layer = layer;
-    s.diameter = diameter;
-    s.through = through;
-    s.depth = depth;
-    s.entry = entry;
-    return s;
-}
+using test_support::Step;
 
 // Builds a drawing with ids handed out in order, so tests can name segments and elements.
 struct DrawingBuilder {

@@ -11,26 +11,11 @@
 #include "morvel/host/qevlib.h"
 #include "platform/qevlib/host_control.h"
 
-#if defined(QEVHOST_HAVE_QEVDIALOGS) && __has_include("platform/dialogs/session.h")
-#include "platform/dialogs/session.h"
-#define QEVHOST_DIALOG_ACTIONS 1
-#endif
-#if defined(QEVHOST_HAVE_QEVREGISTRY) && __has_include("platform/registry/registry_file.h")
-#include "platform/registry/registry_file.h"
-#define QEVHOST_REGISTRY_FILE 1
-#endif
-#if defined(QEVHOST_HAVE_QEVAUTOMATION) && __has_include("platform/automation/handover.h")
 #include "platform/automation/handover.h"
-#define QEVHOST_HAND_OVER 1
-#endif
-#if defined(QEVHOST_HAVE_QEVHOST_RENDER) && __has_include("qevhost/render/picture.h")
-#include "qevhost/render/picture.h"
-#define QEVHOST_PICTURES 1
-#endif
-#if defined(QEVHOST_HAVE_QEVHOST_RENDER) && __has_include("qevhost/render/dxf_writer.h")
+#include "platform/dialogs/session.h"
+#include "platform/registry/registry_file.h"
 #include "qevhost/render/dxf_writer.h"
-#define QEVHOST_DXF 1
-#endif
+#include "qevhost/render/picture.h"
 
 #include <CLI/CLI.hpp>
 
@@ -221,15 +206,9 @@ std::string Count(std::size_t n, const std::string& noun) {
 
 bool PlayAction(const qevhost::SessionAction& action, std::size_t index, std::string& error) {
     std::cout << "> " << qevhost::DescribeAction(action) << "\n" << std::flush;
-#ifdef QEVHOST_DIALOG_ACTIONS
     std::vector<DialogAction> queued;
     for (const qevhost::SessionDialogAction& d : action.dialog) queued.push_back({d.kind, d.id, d.text});
     if (!queued.empty()) QueueDialogActions(queued);
-#else
-    if (!action.dialog.empty())
-        std::cout << "  (dialog stand-in not built: " << Count(action.dialog.size(), "dialog action")
-                  << " ignored)\n";
-#endif
     int result = -1;
     switch (action.kind) {
     case qevhost::ActionKind::Command:
@@ -244,11 +223,9 @@ bool PlayAction(const qevhost::SessionAction& action, std::size_t index, std::st
         break;
     }
     if (result == -1) std::cout << "  (no callback was waiting for this action)\n";
-#ifdef QEVHOST_DIALOG_ACTIONS
     // Actions meant for a dialog that never opened must not reach a later one.
     if (std::size_t unused = ClearDialogActions())
         std::cout << "  (" << Count(unused, "dialog action") << " not used: no dialog took them)\n";
-#endif
     return true;
 }
 
@@ -286,29 +263,18 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
     for (const auto& [path, png] : pictures) {
         if (path->empty()) continue;
         const char* what = png ? "picture (PNG)" : "picture (SVG)";
-#ifdef QEVHOST_PICTURES
         qevhost::PictureOptions options;
         options.path = *path;
         options.png = png;
         options.view = plan.view;
         if (qevhost::WritePicture(result, options, error)) w.Note(what, *path);
         else w.Fail(what, error);
-#else
-        (void)plan;
-        w.Note(what, "not built (" + *path + " not written)");
-#endif
     }
     if (!out.dxf.empty()) {
-#ifdef QEVHOST_DXF
         if (qevhost::WriteDxf(result, out.dxf, error)) w.Note("DXF", out.dxf);
         else w.Fail("DXF", error);
-#else
-        w.Note("DXF", "not built (" + out.dxf + " not written)");
-#endif
     }
-#ifdef QEVHOST_REGISTRY_FILE
     w.Note("registry", platform::RegistryFilePath());
-#endif
 }
 
 int Play(const Options& o, bool generate) {
@@ -318,16 +284,8 @@ int Play(const Options& o, bool generate) {
 
     qevhost::Transcript transcript(&std::cout);
     qev::SetTranscriptSink([&transcript](const qev::TranscriptEvent& e) { transcript.Add(e); });
-#ifdef QEVHOST_REGISTRY_FILE
     if (!o.registry.empty()) platform::UseRegistryFile(o.registry);
-#else
-    if (!o.registry.empty()) std::cout << "(registry stand-in not built: --registry ignored)\n";
-#endif
-#ifdef QEVHOST_HAND_OVER
     if (!plan.handOver.empty()) qev::SetHandOverProgram(plan.handOver);
-#else
-    if (!plan.handOver.empty()) std::cout << "(automation stand-in not built: --spreadsheet-program ignored)\n";
-#endif
 
     qev::LoadDrawing(plan.drawing);
     qevhost::PluginLoad plugin =

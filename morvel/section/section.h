@@ -3,7 +3,7 @@
 
 #include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
-#include "morvel/workflow/tables.h"
+#include "morvel/tables/tables.h"
 
 namespace morvel {
 

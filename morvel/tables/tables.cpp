@@ -1,5 +1,5 @@
 // The module-wide tables of the command; they live as long as the module and each pick overwrites them.
-#include "morvel/workflow/tables.h"
+#include "morvel/tables/tables.h"
 
 namespace morvel {
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 #  if defined(QEV_REGISTRY_BUILD)
@@ -49,6 +50,14 @@ QEV_REGISTRY_API RegResult CreateUserKey(const std::wstring& path, UserKey& key)
 QEV_REGISTRY_API RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstring& text);
 // Sets a text value (REG_SZ), replacing any value of that name and type.
 QEV_REGISTRY_API RegResult WriteTextValue(const UserKey& key, const std::wstring& name, const std::wstring& text);
+// One value of a batch write.
+struct TextValue {
+    std::wstring name;
+    std::wstring text;
+};
+// Sets several text values of one key as one save: off Windows under one lock and one rename, so
+// the file holds all of them or none; on Windows each is its own write, as the registry is.
+QEV_REGISTRY_API RegResult WriteTextValues(const UserKey& key, const std::vector<TextValue>& values);
 // Message of the last Failed result in this process (UTF-8), or of the damaged lines met by a later
 // call that still succeeded (one a line); empty when there was none.
 QEV_REGISTRY_API std::string RegistryLastError();

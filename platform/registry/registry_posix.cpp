@@ -901,6 +901,14 @@ RegResult WriteTextValue(const UserKey& key, const std::wstring& name, const std
     });
 }
 
+RegResult WriteTextValues(const UserKey& key, const std::vector<TextValue>& values) {
+    for (const TextValue& v : values) {
+        const RegResult r = WriteTextValue(key, v.name, v.text);
+        if (r != RegResult::Found) return r;
+    }
+    return RegResult::Found;
+}
+
 std::string RegistryLastError() {
     std::lock_guard<std::mutex> guard(gMutex);
     return gLastError;

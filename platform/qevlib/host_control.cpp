@@ -37,18 +37,19 @@ std::vector<Candidate> Candidates(const PickSpec& pick) {
         if (seen.insert(e.id).second) out.push_back({e.id, e.segment, store.FindSegment(e.segment)->instance});
     };
     for (int sid : pick.segments)
-        for (const ElementRec* e : store.Chain(sid)) offer(*e);
+        if (const SegmentRec* s = store.FindSegment(sid))
+            for (const ElementRec* e = store.Head(*s); e; e = store.Next(*e)) offer(*e);
     for (int eid : pick.elements)
         if (const ElementRec* e = store.FindElement(eid)) offer(*e);
     if (pick.window) {
         const Box window = Normalised(*pick.window);
-        for (int sid : store.DrawingOrder())
-            for (const ElementRec* e : store.Chain(sid))
-                if (Inside(shapes::Bounds(e->figure), window)) offer(*e);
+        for (const SegmentRec* s = store.FirstSegment(); s; s = store.NextSegment(*s))
+            for (const ElementRec* e = store.Head(*s); e; e = store.Next(*e))
+                if (Inside(shapes::Bounds(e->Figure()), window)) offer(*e);
     }
     if (pick.all)
-        for (int sid : store.DrawingOrder())
-            for (const ElementRec* e : store.Chain(sid)) offer(*e);
+        for (const SegmentRec* s = store.FirstSegment(); s; s = store.NextSegment(*s))
+            for (const ElementRec* e = store.Head(*s); e; e = store.Next(*e)) offer(*e);
     return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/qevlib/host_control.h"
+#include "platform/qevlib/intersect.h"
 #include "platform/qevlib/store.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ struct Session {
     // Step arrays handed out by QevHolGetHoleData, kept as inverted addresses so that the
     // leak checker does not see them as reachable: an array never released shows as a leak.
     std::unordered_set<std::uintptr_t> stepBlocks;
-    std::vector<QevIntersection> points;   // the last QevAriItsSgmSgm answer
+    IntersectionScratch intersection;      // holds the last QevAriItsSgmSgm answer
     TranscriptSink sink;
 };
 

@@ -2,6 +2,7 @@
 #include "morvel/host/qevlib.h"
 
 #include "platform/qevlib/host_state.h"
+#include "platform/qevlib/intersect.h"
 #include "platform/qevlib/shapes.h"
 #include "platform/system/system.h"
 
@@ -255,12 +256,12 @@ int QevSgmGetElementCount(int segment) {
 
 int QevSgmGetHeadElementId(int segment) {
     qev::SegmentRec* s = TheStore().FindSegment(segment);
-    return s ? s->head : -1;
+    return s ? TheStore().IdAt(s->head) : -1;
 }
 
 int QevSgmGetTailElementId(int segment) {
     qev::SegmentRec* s = TheStore().FindSegment(segment);
-    return s ? s->tail : -1;
+    return s ? TheStore().IdAt(s->tail) : -1;
 }
 
 const int* QevSgmGetInstance(int segment) {
@@ -277,7 +278,7 @@ int QevElmGetSegment(int element) {
 
 int QevElmGetNextElementId(int element) {
     qev::ElementRec* e = TheStore().FindElement(element);
-    return e ? e->next : -1;
+    return e ? TheStore().IdAt(e->next) : -1;
 }
 
 int QevElmGetElementOrder(int element) {
@@ -289,12 +290,12 @@ int QevElmGetElementOrder(int element) {
 int QevFigGetFigure2(const FigureRef* segment, FigureRecord* records, int max) {
     if (!segment || max < 0 || (!records && max > 0)) return -1;
     return Guard(-1, [&] {
-        if (!TheStore().FindSegment(*segment)) return -1;
+        qev::Store& store = TheStore();
+        const qev::SegmentRec* s = store.FindSegment(*segment);
+        if (!s) return -1;
         int count = 0;
-        for (const qev::ElementRec* e : TheStore().Chain(segment->id)) {
-            if (count == max) break;
-            records[count++] = e->figure;
-        }
+        for (const qev::ElementRec* e = store.Head(*s); e && count < max; e = store.Next(*e))
+            records[count++] = e->Figure();
         return count;
     });
 }
@@ -304,7 +305,7 @@ int QevFigGetFigure(const FigureRef* element, FigureRecord* record) {
     return Guard(-1, [&] {
         qev::ElementRec* e = TheStore().FindElement(*element);
         if (!e) return -1;
-        *record = e->figure;
+        *record = e->Figure();
         return 0;
     });
 }
@@ -373,24 +374,14 @@ int QevAriItsSgmSgm(int mode, int a, int b, const QevIntersection** points) {
     if (mode != 3) return -1;
     return Guard(-1, [&] {
         qev::Store& store = TheStore();
-        if (!store.FindSegment(a) || !store.FindSegment(b)) return -1;
-        std::vector<QevIntersection>& found = TheSession().points;
-        found.clear();
-        // Order: a's elements in chain order, for each of them b's in chain order; a point
-        // found again later (within the tolerance) keeps its first place.
-        const std::vector<const qev::ElementRec*> chainB = store.Chain(b);
-        for (const qev::ElementRec* ea : store.Chain(a)) {
-            for (const qev::ElementRec* eb : chainB) {
-                for (QevPoint p : qev::shapes::Intersect(ea->figure, eb->figure)) {
-                    bool seen = false;
-                    for (const QevIntersection& q : found)
-                        if (qev::shapes::Coincide(p, {q.x, q.y})) { seen = true; break; }
-                    if (!seen) found.push_back({p.x, p.y, 0.0});
-                }
-            }
-        }
-        *points = found.empty() ? nullptr : found.data();
-        return static_cast<int>(found.size());
+        const qev::SegmentRec* sa = store.FindSegment(a);
+        const qev::SegmentRec* sb = store.FindSegment(b);
+        if (!sa || !sb) return -1;
+        qev::Session& session = TheSession();
+        const int count = qev::IntersectSegments(store, *sa, *sb, session.intersection);
+        const std::vector<QevIntersection>& found = session.intersection.points;
+        *points = count == 0 ? nullptr : found.data();
+        return count;
     });
 }
 

@@ -42,16 +42,26 @@ double SweepOf(const FigureRecord& arc) {
     return TurnCcw(AngleAt(arc.u.arc.centre, arc.u.arc.start), AngleAt(arc.u.arc.centre, arc.u.arc.end));
 }
 
-std::vector<QevPoint> EndPoints(const FigureRecord& f) {
+// End points of a line or an arc, or a point element's one point; circles have none.
+int EndPoints(const FigureRecord& f, QevPoint out[2]) {
     switch (f.kind) {
-    case QEV_FIG_LINE: return {f.u.line.start, f.u.line.end};
-    case QEV_FIG_ARC: return {f.u.arc.start, f.u.arc.end};
-    case QEV_FIG_POINT: return {f.u.point};
-    default: return {};
+    case QEV_FIG_LINE: out[0] = f.u.line.start; out[1] = f.u.line.end; return 2;
+    case QEV_FIG_ARC: out[0] = f.u.arc.start; out[1] = f.u.arc.end; return 2;
+    case QEV_FIG_POINT: out[0] = f.u.point; return 1;
+    default: return 0;
     }
 }
 
-void LineWithCircle(QevPoint a, QevPoint b, QevPoint c, double r, std::vector<QevPoint>& out) {
+// Collects a pair's candidate points without allocating; at most two crossings.
+struct PointList {
+    QevPoint points[kMaxPairPoints];
+    int count = 0;
+    void push_back(QevPoint p) {
+        if (count < kMaxPairPoints) points[count++] = p;
+    }
+};
+
+void LineWithCircle(QevPoint a, QevPoint b, QevPoint c, double r, PointList& out) {
     const QevPoint d = Sub(b, a);
     const double dd = Dot(d, d);
     if (dd == 0) return;
@@ -64,7 +74,7 @@ void LineWithCircle(QevPoint a, QevPoint b, QevPoint c, double r, std::vector<Qe
     out.push_back(Add(foot, Scale(d, half)));
 }
 
-void CircleWithCircle(QevPoint c1, double r1, QevPoint c2, double r2, std::vector<QevPoint>& out) {
+void CircleWithCircle(QevPoint c1, double r1, QevPoint c2, double r2, PointList& out) {
     const double d = Distance(c1, c2);
     if (d <= kCoincide) return;   // concentric: equal circles share arcs, found by their ends
     if (d > r1 + r2 + kCoincide || d < std::fabs(r1 - r2) - kCoincide) return;
@@ -79,7 +89,7 @@ void CircleWithCircle(QevPoint c1, double r1, QevPoint c2, double r2, std::vecto
     if (h > kCoincide) out.push_back(Sub(base, Scale(n, h)));
 }
 
-void Crossings(const FigureRecord& a, const FigureRecord& b, std::vector<QevPoint>& out) {
+void Crossings(const FigureRecord& a, const FigureRecord& b, PointList& out) {
     if (IsLine(a) && IsLine(b)) {
         QevPoint p;
         if (CrossInfiniteLines({a.u.line.start, a.u.line.end}, {b.u.line.start, b.u.line.end}, &p))
@@ -118,7 +128,12 @@ bool IsDrawable(const FigureRecord& figure) {
     }
 }
 
-bool Coincide(QevPoint p, QevPoint q) { return Distance(p, q) < kCoincide; }
+bool Coincide(QevPoint p, QevPoint q) {
+    // The box test settles almost every call without the square root.
+    const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
+    if (dx >= kCoincide || dy >= kCoincide) return false;
+    return std::hypot(dx, dy) < kCoincide;
+}
 
 double Distance(QevPoint p, QevPoint q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
@@ -149,19 +164,31 @@ bool OnFigure(const FigureRecord& figure, QevPoint p) {
     }
 }
 
-std::vector<QevPoint> Intersect(const FigureRecord& a, const FigureRecord& b) {
-    std::vector<QevPoint> candidates;
+int Intersect(const FigureRecord& a, const FigureRecord& b, QevPoint found[kMaxPairPoints]) {
+    PointList candidates;
     Crossings(a, b, candidates);
-    for (QevPoint p : EndPoints(a)) candidates.push_back(p);
-    for (QevPoint p : EndPoints(b)) candidates.push_back(p);
-    std::vector<QevPoint> found;
-    for (QevPoint p : candidates) {
+    QevPoint ends[4];
+    const int endsOfA = EndPoints(a, ends);
+    const int endCount = endsOfA + EndPoints(b, ends + endsOfA);
+    for (int i = 0; i < endCount; ++i) candidates.push_back(ends[i]);
+    int count = 0;
+    for (int i = 0; i < candidates.count; ++i) {
+        // A point this close to an end point is that end point, so that a corner met through two
+        // elements compares equal; ends are tried a's start, a's end, then b's, the first wins.
+        QevPoint p = candidates.points[i];
+        for (int e = 0; e < endCount; ++e) {
+            if (Coincide(p, ends[e])) {
+                p = ends[e];
+                break;
+            }
+        }
         if (!OnFigure(a, p) || !OnFigure(b, p)) continue;
         // The first of several coinciding candidates stays: crossings before end points.
-        bool seen = std::any_of(found.begin(), found.end(), [&](QevPoint q) { return Coincide(p, q); });
-        if (!seen) found.push_back(p);
+        bool seen = false;
+        for (int k = 0; k < count && !seen; ++k) seen = Coincide(p, found[k]);
+        if (!seen) found[count++] = p;
     }
-    return found;
+    return count;
 }
 
 bool CrossInfiniteLines(const QevLine& a, const QevLine& b, QevPoint* point) {
@@ -226,6 +253,21 @@ Box Bounds(const FigureRecord& figure) {
     }
     default: return {figure.u.point.x, figure.u.point.y, figure.u.point.x, figure.u.point.y};
     }
+}
+
+Box LooseBounds(const FigureRecord& figure) {
+    if (figure.kind == QEV_FIG_ARC) {
+        const QevPoint c = figure.u.arc.centre;
+        const double r = figure.u.arc.radius;
+        return {c.x - r, c.y - r, c.x + r, c.y + r};
+    }
+    return Bounds(figure);
+}
+
+bool BoxesApart(const Box& a, const Box& b) {
+    // A shared point lies within kCoincide of each figure, so the boxes may be twice that apart.
+    const double gap = 2 * kCoincide;
+    return a.x1 + gap < b.x0 || b.x1 + gap < a.x0 || a.y1 + gap < b.y0 || b.y1 + gap < a.y0;
 }
 
 }  // namespace qev::shapes

@@ -4,7 +4,6 @@
 #include "morvel/host/qevlib.h"
 #include "platform/qevlib/drawing.h"
 
-#include <vector>
 
 namespace qev::shapes {
 
@@ -27,11 +26,16 @@ bool OnLine(const FigureRecord& line, QevPoint p);
 bool OnArc(const FigureRecord& arc, QevPoint p);
 bool OnFigure(const FigureRecord& figure, QevPoint p);
 
-// Distinct points shared by two figures: crossings first (a line's along its direction, two
-// circles' the one left of a's centre towards b's first), then the end points of a lying on b,
-// then those of b lying on a. Overlapping collinear lines or arcs of one circle give the ends of
-// the overlap; two equal circles give none.
-std::vector<QevPoint> Intersect(const FigureRecord& a, const FigureRecord& b);
+// At most two crossings and four end points: the most one pair of figures answers.
+constexpr int kMaxPairPoints = 6;
+
+// Distinct points shared by two figures, written to found, their count returned: crossings first
+// (a line's along its direction, two circles' the one left of a's centre towards b's first), then
+// the end points of a lying on b, then those of b lying on a. A point within kCoincide of an end
+// point of either figure is returned as exactly that end point (a's start, a's end, b's start,
+// b's end: the first that close wins). Overlapping collinear lines or arcs of one circle give the
+// ends of the overlap; two equal circles give none.
+int Intersect(const FigureRecord& a, const FigureRecord& b, QevPoint found[kMaxPairPoints]);
 // Infinite lines through the two lines' end points; false when parallel or degenerate.
 bool CrossInfiniteLines(const QevLine& a, const QevLine& b, QevPoint* point);
 
@@ -41,5 +45,9 @@ Where Locate(const FigureRecord& figure, QevPoint p);
 void SplitAt(const FigureRecord& figure, QevPoint p, FigureRecord* first, FigureRecord* second);
 
 Box Bounds(const FigureRecord& figure);
+// A box holding the figure, cheaper than Bounds: an arc gets its whole circle's box.
+Box LooseBounds(const FigureRecord& figure);
+// Boxes farther apart than twice kCoincide hold figures that share no point.
+bool BoxesApart(const Box& a, const Box& b);
 
 }  // namespace qev::shapes

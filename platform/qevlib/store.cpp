@@ -1,14 +1,122 @@
-// The live drawing: chains as doubly linked lists of element ids, everything found by id.
+// The live drawing: records in pools, chains and the drawing order linked by slot, ids hashed.
 #include "platform/qevlib/store.h"
 
 #include "platform/qevlib/shapes.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 namespace qev {
+
+// ---- records ----
+
+FigureRecord ElementRec::Figure() const {
+    FigureRecord f{};
+    f.kind = kind;
+    std::memcpy(f.u.raw, values, sizeof values);
+    return f;
+}
+
+void ElementRec::SetFigure(const FigureRecord& figure) {
+    kind = figure.kind;
+    std::memcpy(values, figure.u.raw, sizeof values);
+}
+
+// ---- Pool ----
+
+template <class T>
+Slot Pool<T>::Acquire() {
+    if (!free_.empty()) {
+        const Slot slot = free_.back();
+        free_.pop_back();
+        return slot;
+    }
+    if (used_ == kNoSlot - 1) throw std::length_error("drawing: too many records");
+    if (used_ % kChunk == 0) chunks_.push_back(std::make_unique<T[]>(kChunk));
+    return used_++;
+}
+
+template <class T>
+void Pool<T>::Release(Slot slot) {
+    (*this)[slot] = T{};
+    free_.push_back(slot);
+}
+
+template class Pool<SegmentRec>;
+template class Pool<ElementRec>;
+template class Pool<NoteRec>;
+
+// ---- IdTable ----
+
+std::size_t IdTable::Home(int id) const {
+    // Fibonacci hashing spreads the consecutive ids a run hands out over the whole table.
+    const std::uint64_t h = static_cast<std::uint64_t>(static_cast<std::uint32_t>(id)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (entries_.size() - 1);
+}
+
+Slot IdTable::Find(int id) const {
+    if (id <= 0 || entries_.empty()) return kNoSlot;
+    const std::size_t mask = entries_.size() - 1;
+    for (std::size_t i = Home(id);; i = (i + 1) & mask) {
+        const Entry& e = entries_[i];
+        if (e.id == id) return e.slot;
+        if (e.id == 0) return kNoSlot;
+    }
+}
+
+void IdTable::Insert(int id, Slot slot) {
+    // At most half full, so probes stay short and an empty entry always ends them.
+    if ((count_ + 1) * 2 > entries_.size()) Grow(std::max<std::size_t>(16, entries_.size() * 2));
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t i = Home(id);
+    while (entries_[i].id != 0) i = (i + 1) & mask;
+    entries_[i] = {id, slot};
+    ++count_;
+}
+
+void IdTable::Erase(int id) {
+    if (id <= 0 || entries_.empty()) return;
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t i = Home(id);
+    while (entries_[i].id != id) {
+        if (entries_[i].id == 0) return;
+        i = (i + 1) & mask;
+    }
+    // Backward shift: later entries of the probe run move up unless already at or past home.
+    for (std::size_t j = (i + 1) & mask; entries_[j].id != 0; j = (j + 1) & mask) {
+        const std::size_t home = Home(entries_[j].id);
+        const bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            entries_[i] = entries_[j];
+            i = j;
+        }
+    }
+    entries_[i] = Entry{};
+    --count_;
+}
+
+void IdTable::Reserve(std::size_t count) {
+    std::size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity > entries_.size()) Grow(capacity);
+}
+
+void IdTable::Grow(std::size_t capacity) {
+    std::vector<Entry> old(capacity);
+    old.swap(entries_);
+    const std::size_t mask = entries_.size() - 1;
+    for (const Entry& e : old) {
+        if (e.id == 0) continue;
+        std::size_t i = Home(e.id);
+        while (entries_[i].id != 0) i = (i + 1) & mask;
+        entries_[i] = e;
+    }
+}
+
+// ---- Store ----
 
 namespace {
 
@@ -16,7 +124,6 @@ namespace {
 
 SegmentRec ShapeOf(const Segment& s) {
     SegmentRec r;
-    r.id = s.id;
     r.instance = s.instance;
     r.layer = s.layer;
     r.projection = s.projection;
@@ -54,6 +161,10 @@ void Store::Load(const Drawing& drawing) {
     fresh.layerNames_ = drawing.layerNames;
     for (const auto& [number, name] : drawing.layerNames) fresh.layers_.insert(number);
     fresh.views_ = drawing.views;
+    std::size_t elementCount = 0;
+    for (const Segment& s : drawing.segments) elementCount += s.elements.size();
+    fresh.segmentIds_.Reserve(drawing.segments.size());
+    fresh.elementIds_.Reserve(elementCount);
     // Ids left out (not positive) are handed out above the largest one given.
     auto idOf = [&fresh](int id) {
         if (id > 0) return id;
@@ -63,26 +174,24 @@ void Store::Load(const Drawing& drawing) {
     };
     for (const Segment& s : drawing.segments) {
         const int id = idOf(s.id);
-        if (fresh.segments_.count(id)) Refuse("segment id " + std::to_string(id) + " used twice");
-        SegmentRec& rec = fresh.AddSegment(ShapeOf(s), id, fresh.order_.end());
+        if (fresh.segmentIds_.Find(id) != kNoSlot) Refuse("segment id " + std::to_string(id) + " used twice");
+        const Slot rec = fresh.AddSegment(ShapeOf(s), id, kNoSlot);
         fresh.layers_.insert(s.layer);
         for (const Element& e : s.elements) {
             const int eid = idOf(e.id);
-            if (fresh.elements_.count(eid)) Refuse("element id " + std::to_string(eid) + " used twice");
+            if (fresh.elementIds_.Find(eid) != kNoSlot) Refuse("element id " + std::to_string(eid) + " used twice");
             if (!shapes::IsDrawable(e.figure))
                 Refuse("element " + std::to_string(eid) + " is not a line, circle, arc or point");
-            ElementRec& er = fresh.elements_[eid];
-            er.id = eid;
-            er.figure = e.figure;
-            er.attr = e.attr;
-            fresh.Link(er, rec.id, -1);
+            fresh.Link(fresh.AddElement(eid, e.figure, e.attr), rec, kNoSlot);
         }
         for (const Note& n : s.notes) {
-            NoteRec nr{n, rec.id};
-            nr.note.id = idOf(n.id);
-            if (fresh.notes_.count(nr.note.id)) Refuse("note id " + std::to_string(nr.note.id) + " used twice");
-            rec.notes.push_back(nr.note.id);
-            fresh.notes_.emplace(nr.note.id, nr);
+            const int nid = idOf(n.id);
+            if (fresh.noteIds_.Find(nid) != kNoSlot) Refuse("note id " + std::to_string(nid) + " used twice");
+            const Slot slot = fresh.notes_.Acquire();
+            fresh.notes_[slot] = NoteRec{n, id};
+            fresh.notes_[slot].note.id = nid;
+            fresh.noteIds_.Insert(nid, slot);
+            fresh.segments_[rec].notes.push_back(nid);
         }
     }
     for (const Hole& h : drawing.holes) {
@@ -97,7 +206,6 @@ void Store::Load(const Drawing& drawing) {
         fresh.holes_.emplace(hr.id, std::move(hr));
     }
     *this = std::move(fresh);
-    for (auto it = order_.begin(); it != order_.end(); ++it) segments_.at(*it).place = it;
 }
 
 Drawing Store::Snapshot() const {
@@ -105,23 +213,21 @@ Drawing Store::Snapshot() const {
     d.currentLayer = currentLayer_;
     d.layerNames = layerNames_;
     d.views = views_;
-    for (int sid : order_) {
-        const SegmentRec& r = segments_.at(sid);
+    d.segments.reserve(segments_.Live());
+    for (const SegmentRec* r = FirstSegment(); r; r = NextSegment(*r)) {
         Segment s;
-        s.id = r.id;
-        s.instance = r.instance;
-        s.layer = r.layer;
-        s.projection = r.projection;
-        s.type = r.type;
-        s.kind = r.kind;
-        s.closed = r.closed;
-        s.attributes = r.attributes;
-        s.fixedProjection = r.fixedProjection;
-        for (int eid = r.head; eid >= 0; eid = elements_.at(eid).next) {
-            const ElementRec& e = elements_.at(eid);
-            s.elements.push_back({e.id, e.figure, e.attr});
-        }
-        for (int nid : r.notes) s.notes.push_back(notes_.at(nid).note);
+        s.id = r->id;
+        s.instance = r->instance;
+        s.layer = r->layer;
+        s.projection = r->projection;
+        s.type = r->type;
+        s.kind = r->kind;
+        s.closed = r->closed;
+        s.attributes = r->attributes;
+        s.fixedProjection = r->fixedProjection;
+        s.elements.reserve(static_cast<std::size_t>(r->count));
+        for (const ElementRec* e = Head(*r); e; e = Next(*e)) s.elements.push_back({e->id, e->Figure(), e->attr});
+        for (int nid : r->notes) s.notes.push_back(notes_[noteIds_.Find(nid)].note);
         d.segments.push_back(std::move(s));
     }
     for (int hid : holeOrder_) {
@@ -132,8 +238,8 @@ Drawing Store::Snapshot() const {
 }
 
 SegmentRec* Store::FindSegment(int id) {
-    auto it = segments_.find(id);
-    return it == segments_.end() ? nullptr : &it->second;
+    const Slot slot = segmentIds_.Find(id);
+    return slot == kNoSlot ? nullptr : &segments_[slot];
 }
 
 SegmentRec* Store::FindSegment(const FigureRef& ref) {
@@ -142,18 +248,18 @@ SegmentRec* Store::FindSegment(const FigureRef& ref) {
 }
 
 ElementRec* Store::FindElement(int id) {
-    auto it = elements_.find(id);
-    return it == elements_.end() ? nullptr : &it->second;
+    const Slot slot = elementIds_.Find(id);
+    return slot == kNoSlot ? nullptr : &elements_[slot];
 }
 
 ElementRec* Store::FindElement(const FigureRef& ref) {
     ElementRec* e = FindElement(ref.id);
-    return e && segments_.at(e->segment).instance == ref.instance ? e : nullptr;
+    return e && segments_[e->owner].instance == ref.instance ? e : nullptr;
 }
 
 NoteRec* Store::FindNote(int id) {
-    auto it = notes_.find(id);
-    return it == notes_.end() ? nullptr : &it->second;
+    const Slot slot = noteIds_.Find(id);
+    return slot == kNoSlot ? nullptr : &notes_[slot];
 }
 
 HoleRec* Store::FindHole(int id) {
@@ -161,60 +267,83 @@ HoleRec* Store::FindHole(int id) {
     return it == holes_.end() ? nullptr : &it->second;
 }
 
-SegmentRec& Store::AddSegment(const SegmentRec& shape, int id, std::list<int>::iterator before) {
-    SegmentRec& rec = segments_[id];
-    rec = shape;
-    rec.id = id;
-    rec.head = rec.tail = -1;
-    rec.count = 0;
-    rec.notes.clear();
-    rec.holes.clear();
-    rec.place = order_.insert(before, id);
-    return rec;
+const SegmentRec* Store::FirstSegment() const { return first_ == kNoSlot ? nullptr : &segments_[first_]; }
+
+const SegmentRec* Store::NextSegment(const SegmentRec& s) const {
+    return s.after == kNoSlot ? nullptr : &segments_[s.after];
 }
 
-void Store::Link(ElementRec& e, int segment, int before) {
-    SegmentRec& s = segments_.at(segment);
-    e.segment = segment;
-    if (before < 0) {
+const ElementRec* Store::Head(const SegmentRec& s) const { return s.head == kNoSlot ? nullptr : &elements_[s.head]; }
+
+const ElementRec* Store::Next(const ElementRec& e) const { return e.next == kNoSlot ? nullptr : &elements_[e.next]; }
+
+Slot Store::AddSegment(const SegmentRec& shape, int id, Slot place) {
+    const Slot slot = segments_.Acquire();
+    SegmentRec& rec = segments_[slot];
+    rec = shape;
+    rec.id = id;
+    rec.count = 0;
+    rec.head = rec.tail = kNoSlot;
+    rec.notes.clear();
+    rec.holes.clear();
+    const Slot before = place == kNoSlot ? last_ : segments_[place].before;
+    rec.before = before;
+    rec.after = place;
+    (before == kNoSlot ? first_ : segments_[before].after) = slot;
+    (place == kNoSlot ? last_ : segments_[place].before) = slot;
+    segmentIds_.Insert(id, slot);
+    return slot;
+}
+
+void Store::RemoveSegment(Slot slot) {
+    SegmentRec& rec = segments_[slot];
+    (rec.before == kNoSlot ? first_ : segments_[rec.before].after) = rec.after;
+    (rec.after == kNoSlot ? last_ : segments_[rec.after].before) = rec.before;
+    segmentIds_.Erase(rec.id);
+    segments_.Release(slot);
+}
+
+Slot Store::AddElement(int id, const FigureRecord& figure, const QevAttr& attr) {
+    const Slot slot = elements_.Acquire();
+    ElementRec& e = elements_[slot];
+    e.id = id;
+    e.attr = attr;
+    e.SetFigure(figure);
+    elementIds_.Insert(id, slot);
+    return slot;
+}
+
+void Store::Link(Slot element, Slot segment, Slot before) {
+    SegmentRec& s = segments_[segment];
+    ElementRec& e = elements_[element];
+    e.segment = s.id;
+    e.owner = segment;
+    if (before == kNoSlot) {
         e.prev = s.tail;
-        e.next = -1;
-        if (s.tail >= 0) elements_.at(s.tail).next = e.id;
-        else s.head = e.id;
-        s.tail = e.id;
+        e.next = kNoSlot;
+        (s.tail == kNoSlot ? s.head : elements_[s.tail].next) = element;
+        s.tail = element;
     } else {
-        ElementRec& b = elements_.at(before);
+        ElementRec& b = elements_[before];
         e.prev = b.prev;
-        e.next = b.id;
-        if (b.prev >= 0) elements_.at(b.prev).next = e.id;
-        else s.head = e.id;
-        b.prev = e.id;
+        e.next = before;
+        (b.prev == kNoSlot ? s.head : elements_[b.prev].next) = element;
+        b.prev = element;
     }
     ++s.count;
 }
 
-void Store::Unlink(int element) {
-    ElementRec& e = elements_.at(element);
-    SegmentRec& s = segments_.at(e.segment);
-    if (e.prev >= 0) elements_.at(e.prev).next = e.next;
-    else s.head = e.next;
-    if (e.next >= 0) elements_.at(e.next).prev = e.prev;
-    else s.tail = e.prev;
-    e.prev = e.next = -1;
-    --s.count;
-}
-
-void Store::ReplaceInHoles(const std::vector<int>& holes, int old, const std::vector<int>& with) {
+void Store::ReplaceInHoles(const std::vector<int>& holes, int old, const int* with, int count) {
     for (int hole : holes) {
         HoleRec* h = FindHole(hole);
         if (!h) continue;
         std::vector<int> updated;
         for (int sid : h->segments) {
-            if (sid == old) updated.insert(updated.end(), with.begin(), with.end());
+            if (sid == old) updated.insert(updated.end(), with, with + count);
             else updated.push_back(sid);
         }
         h->segments = std::move(updated);
-        for (int sid : with) segments_.at(sid).holes.push_back(hole);
+        for (int i = 0; i < count; ++i) FindSegment(with[i])->holes.push_back(hole);
     }
 }
 
@@ -224,59 +353,71 @@ int Store::CreateSegment(SegmentKind kind) {
     SegmentRec shape;
     shape.kind = kind;
     shape.layer = currentLayer_;
-    AddSegment(shape, id, order_.end());
+    AddSegment(shape, id, kNoSlot);
     return id;
 }
 
 bool Store::DeleteSegment(int id) {
-    SegmentRec* s = FindSegment(id);
-    if (!s) return false;
-    for (int eid = s->head; eid >= 0;) {
-        const int next = elements_.at(eid).next;
-        elements_.erase(eid);
-        eid = next;
+    const Slot slot = segmentIds_.Find(id);
+    if (slot == kNoSlot) return false;
+    SegmentRec& s = segments_[slot];
+    for (Slot e = s.head; e != kNoSlot;) {
+        const Slot next = elements_[e].next;
+        elementIds_.Erase(elements_[e].id);
+        elements_.Release(e);
+        e = next;
     }
-    for (int nid : s->notes) notes_.erase(nid);
-    ReplaceInHoles(s->holes, id, {});
-    order_.erase(s->place);
-    segments_.erase(id);
+    for (int nid : s.notes) {
+        notes_.Release(noteIds_.Find(nid));
+        noteIds_.Erase(nid);
+    }
+    if (!s.holes.empty()) {
+        const std::vector<int> holes = s.holes;
+        ReplaceInHoles(holes, id, nullptr, 0);
+    }
+    RemoveSegment(slot);
     return true;
 }
 
 int Store::ChangeProjection(int id, int plane) {
-    SegmentRec* old = FindSegment(id);
-    if (!old || old->fixedProjection) return -1;
+    const Slot oldSlot = segmentIds_.Find(id);
+    if (oldSlot == kNoSlot || segments_[oldSlot].fixedProjection) return -1;
     const int fresh = NewId();
     if (fresh < 0) return -1;
-    SegmentRec& rec = AddSegment(*old, fresh, old->place);
+    const Slot slot = AddSegment(segments_[oldSlot], fresh, oldSlot);
+    SegmentRec& old = segments_[oldSlot];
+    SegmentRec& rec = segments_[slot];
     rec.projection = plane;
     // Elements and notes keep their ids and only change owner.
-    rec.head = old->head;
-    rec.tail = old->tail;
-    rec.count = old->count;
-    rec.notes = old->notes;
-    for (int eid = rec.head; eid >= 0; eid = elements_.at(eid).next) elements_.at(eid).segment = fresh;
-    for (int nid : rec.notes) notes_.at(nid).segment = fresh;
-    const std::vector<int> holes = old->holes;
-    order_.erase(old->place);
-    segments_.erase(id);
-    ReplaceInHoles(holes, id, {fresh});
+    rec.head = old.head;
+    rec.tail = old.tail;
+    rec.count = old.count;
+    rec.notes = std::move(old.notes);
+    for (Slot e = rec.head; e != kNoSlot; e = elements_[e].next) {
+        elements_[e].segment = fresh;
+        elements_[e].owner = slot;
+    }
+    for (int nid : rec.notes) notes_[noteIds_.Find(nid)].segment = fresh;
+    const std::vector<int> holes = std::move(old.holes);
+    RemoveSegment(oldSlot);
+    const int with[1] = {fresh};
+    ReplaceInHoles(holes, id, with, 1);
     return fresh;
 }
 
 int Store::Divide(int id, QevPoint p, int parts[2]) {
-    SegmentRec* s = FindSegment(id);
-    if (!s) return -1;
-    std::vector<int> chain;
-    for (int eid = s->head; eid >= 0; eid = elements_.at(eid).next) chain.push_back(eid);
-    const std::size_t n = chain.size();
+    const Slot slot = segmentIds_.Find(id);
+    if (slot == kNoSlot) return -1;
+    chain_.clear();
+    for (Slot e = segments_[slot].head; e != kNoSlot; e = elements_[e].next) chain_.push_back(e);
+    const std::size_t n = chain_.size();
     // The first element of the chain that p lies on decides; at a shared vertex that is the
     // element ending there, so the vertex is cut without splitting an element.
     std::size_t cut = 0;          // elements [0, cut) go to the first part
     bool split = false;           // element `cut` is split at p
     bool found = false;
     for (std::size_t i = 0; i < n && !found; ++i) {
-        switch (shapes::Locate(elements_.at(chain[i]).figure, p)) {
+        switch (shapes::Locate(elements_[chain_[i]].Figure(), p)) {
         case shapes::Where::Off: continue;
         case shapes::Where::AtStart:
             if (i == 0) return -1;
@@ -294,83 +435,62 @@ int Store::Divide(int id, QevPoint p, int parts[2]) {
         found = true;
     }
     if (!found) return -1;
-    int ids[4] = {NewId(), NewId(), split ? NewId() : 0, split ? NewId() : 0};
-    if (ids[0] < 0 || ids[1] < 0 || ids[2] < 0 || ids[3] < 0) return -1;
+    if (nextId_ + (split ? 4 : 2) - 1 > INT_MAX) return -1;
+    const int ids[4] = {NewId(), NewId(), split ? NewId() : 0, split ? NewId() : 0};
 
-    SegmentRec shape = *s;
+    SegmentRec shape = segments_[slot];
     shape.closed = false;   // a cut chain is open
-    const std::list<int>::iterator place = s->place;
-    const std::vector<int> holes = s->holes;
-    std::vector<int> first(chain.begin(), chain.begin() + static_cast<std::ptrdiff_t>(cut));
-    std::vector<int> second(chain.begin() + static_cast<std::ptrdiff_t>(cut) + (split ? 1 : 0), chain.end());
+    const std::vector<int> holes = std::move(segments_[slot].holes);
+    Slot halves[2] = {kNoSlot, kNoSlot};
     if (split) {
         // The cut element is replaced by two fresh elements carrying its attributes.
-        const ElementRec& whole = elements_.at(chain[cut]);
-        ElementRec a = whole, b = whole;
-        shapes::SplitAt(whole.figure, p, &a.figure, &b.figure);
-        a.id = ids[2];
-        b.id = ids[3];
-        elements_.erase(chain[cut]);
-        elements_.emplace(a.id, a);
-        elements_.emplace(b.id, b);
-        first.push_back(a.id);
-        second.insert(second.begin(), b.id);
+        const ElementRec whole = elements_[chain_[cut]];
+        FigureRecord a, b;
+        shapes::SplitAt(whole.Figure(), p, &a, &b);
+        elementIds_.Erase(whole.id);
+        elements_.Release(chain_[cut]);
+        halves[0] = AddElement(ids[2], a, whole.attr);
+        halves[1] = AddElement(ids[3], b, whole.attr);
     }
-    AddSegment(shape, ids[0], place);
-    AddSegment(shape, ids[1], place);
-    for (int eid : first) Link(elements_.at(eid), ids[0], -1);
-    for (int eid : second) Link(elements_.at(eid), ids[1], -1);
-    order_.erase(place);
-    segments_.erase(id);
-    ReplaceInHoles(holes, id, {ids[0], ids[1]});
+    const Slot first = AddSegment(shape, ids[0], slot);
+    const Slot second = AddSegment(shape, ids[1], slot);
+    for (std::size_t i = 0; i < cut; ++i) Link(chain_[i], first, kNoSlot);
+    if (split) {
+        Link(halves[0], first, kNoSlot);
+        Link(halves[1], second, kNoSlot);
+    }
+    for (std::size_t i = cut + (split ? 1 : 0); i < n; ++i) Link(chain_[i], second, kNoSlot);
+    RemoveSegment(slot);
+    ReplaceInHoles(holes, id, ids, 2);
     parts[0] = ids[0];
     parts[1] = ids[1];
     return 0;
 }
 
 int Store::AppendFigure(int segment, const FigureRecord& figure) {
-    SegmentRec* s = FindSegment(segment);
-    if (!s || s->kind != SegmentKind::Figure || !shapes::IsDrawable(figure)) return -1;
+    const Slot slot = segmentIds_.Find(segment);
+    if (slot == kNoSlot || segments_[slot].kind != SegmentKind::Figure || !shapes::IsDrawable(figure)) return -1;
     const int id = NewId();
     if (id < 0) return -1;
-    ElementRec& e = elements_[id];
-    e.id = id;
-    e.figure = figure;
-    Link(e, segment, -1);
+    Link(AddElement(id, figure, QevAttr{0, 0, 0}), slot, kNoSlot);
     return id;
 }
 
 int Store::InsertFigure(int element, const FigureRecord& figure) {
-    ElementRec* at = FindElement(element);
-    if (!at || !shapes::IsDrawable(figure)) return -1;
-    const int segment = at->segment;
+    const Slot at = elementIds_.Find(element);
+    if (at == kNoSlot || !shapes::IsDrawable(figure)) return -1;
     const int id = NewId();
     if (id < 0) return -1;
-    ElementRec& e = elements_[id];
-    e.id = id;
-    e.figure = figure;
-    Link(e, segment, element);
+    const Slot owner = elements_[at].owner;
+    Link(AddElement(id, figure, QevAttr{0, 0, 0}), owner, at);
     return id;
 }
 
-std::vector<const ElementRec*> Store::Chain(int segment) {
-    std::vector<const ElementRec*> chain;
-    SegmentRec* s = FindSegment(segment);
-    if (!s) return chain;
-    chain.reserve(static_cast<std::size_t>(s->count));
-    for (int eid = s->head; eid >= 0;) {
-        const ElementRec& e = elements_.at(eid);
-        chain.push_back(&e);
-        eid = e.next;
-    }
-    return chain;
-}
-
 int Store::ElementOrder(int element) {
-    ElementRec* e = FindElement(element);
-    if (!e) return -1;
+    const Slot slot = elementIds_.Find(element);
+    if (slot == kNoSlot) return -1;
     int order = 1;
-    for (int eid = e->prev; eid >= 0; eid = elements_.at(eid).prev) ++order;
+    for (Slot e = elements_[slot].prev; e != kNoSlot; e = elements_[e].prev) ++order;
     return order;
 }
 
@@ -379,9 +499,12 @@ int Store::CreateNote(int segment, const Note& note) {
     if (!s || s->kind != SegmentKind::Annotation) return -1;
     const int id = NewId();
     if (id < 0) return -1;
-    NoteRec rec{note, segment};
+    const Slot slot = notes_.Acquire();
+    NoteRec& rec = notes_[slot];
+    rec.note = note;
     rec.note.id = id;
-    notes_.emplace(id, rec);
+    rec.segment = segment;
+    noteIds_.Insert(id, slot);
     s->notes.push_back(id);
     return id;
 }

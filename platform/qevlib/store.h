@@ -1,15 +1,20 @@
-// The live drawing behind the C API; every id is found through a hash map, never by a scan.
+// The live drawing behind the C API; every id is found through a hash table, never by a scan.
 #pragma once
 
 #include "platform/qevlib/drawing.h"
 
-#include <list>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <vector>
 
 namespace qev {
+
+// Index of a record in its pool; kNoSlot ends a chain or the drawing order.
+using Slot = std::uint32_t;
+constexpr Slot kNoSlot = 0xFFFFFFFFu;
 
 struct SegmentRec {
     int id = -1;
@@ -19,20 +24,27 @@ struct SegmentRec {
     int type = 0;
     SegmentKind kind = SegmentKind::Figure;
     bool closed = false;
-    std::vector<int> attributes;
     bool fixedProjection = false;
-    int head = -1, tail = -1, count = 0;   // element chain
+    int count = 0;                         // elements in the chain
+    Slot head = kNoSlot, tail = kNoSlot;   // element chain
+    Slot before = kNoSlot, after = kNoSlot;   // neighbours in the drawing order
+    std::vector<int> attributes;
     std::vector<int> notes;                // note ids, creation order
     std::vector<int> holes;                // holes listing it; the first one owns it
-    std::list<int>::iterator place;        // position in the drawing order
 };
 
+// A figure kept as its kind and the seven values a line, circle, arc or point uses.
 struct ElementRec {
     int id = -1;
-    int segment = -1;
-    FigureRecord figure{};
+    int segment = -1;                      // owner's id
+    Slot owner = kNoSlot;                  // owner's slot
+    Slot prev = kNoSlot, next = kNoSlot;
     QevAttr attr{0, 0, 0};
-    int prev = -1, next = -1;
+    int kind = 0;
+    double values[7] = {0, 0, 0, 0, 0, 0, 0};
+
+    FigureRecord Figure() const;
+    void SetFigure(const FigureRecord& figure);
 };
 
 struct NoteRec {
@@ -45,6 +57,45 @@ struct HoleRec {
     int excluded = 0;
     std::vector<int> segments;
     std::vector<HoleStepValue> steps;
+};
+
+// Records in fixed chunks, so a record never moves while it lives (the C API hands out pointers
+// into them); freed slots are reused.
+template <class T>
+class Pool {
+public:
+    T& operator[](Slot slot) { return chunks_[slot / kChunk][slot % kChunk]; }
+    const T& operator[](Slot slot) const { return chunks_[slot / kChunk][slot % kChunk]; }
+    Slot Acquire();
+    void Release(Slot slot);
+    std::size_t Live() const { return used_ - free_.size(); }
+
+private:
+    static constexpr Slot kChunk = 1024;
+    std::vector<std::unique_ptr<T[]>> chunks_;
+    std::vector<Slot> free_;
+    Slot used_ = 0;
+};
+
+// Positive ids to slots, open addressing with linear probing; deletion shifts entries back, so no
+// tombstones pile up. Lookups and insertions are O(1) on average and allocate only to grow.
+class IdTable {
+public:
+    Slot Find(int id) const;
+    void Insert(int id, Slot slot);        // id not yet present
+    void Erase(int id);
+    void Reserve(std::size_t count);
+
+private:
+    struct Entry {
+        int id = 0;                        // 0: empty
+        Slot slot = kNoSlot;
+    };
+    std::size_t Home(int id) const;
+    void Grow(std::size_t capacity);
+
+    std::vector<Entry> entries_;           // size a power of two, or empty
+    std::size_t count_ = 0;
 };
 
 class Store {
@@ -60,7 +111,13 @@ public:
     ElementRec* FindElement(const FigureRef& ref);
     NoteRec* FindNote(int id);
     HoleRec* FindHole(int id);
-    const std::list<int>& DrawingOrder() const { return order_; }
+
+    // Walks: the drawing order, and a segment's chain; nullptr past the end.
+    const SegmentRec* FirstSegment() const;
+    const SegmentRec* NextSegment(const SegmentRec& s) const;
+    const ElementRec* Head(const SegmentRec& s) const;
+    const ElementRec* Next(const ElementRec& e) const;
+    int IdAt(Slot element) const { return element == kNoSlot ? -1 : elements_[element].id; }
 
     int CreateSegment(SegmentKind kind);
     bool DeleteSegment(int id);
@@ -69,7 +126,6 @@ public:
 
     int AppendFigure(int segment, const FigureRecord& figure);
     int InsertFigure(int element, const FigureRecord& figure);
-    std::vector<const ElementRec*> Chain(int segment);
     int ElementOrder(int element);
 
     int CreateNote(int segment, const Note& note);
@@ -80,17 +136,22 @@ public:
 
 private:
     int NewId();
-    SegmentRec& AddSegment(const SegmentRec& shape, int id, std::list<int>::iterator before);
-    void Link(ElementRec& e, int segment, int before);
-    void ReplaceInHoles(const std::vector<int>& holes, int old, const std::vector<int>& with);
-    void Unlink(int element);
+    // A new segment record shaped like shape (chain, notes and holes empty), placed before the
+    // segment at `place` in the drawing order, or last for kNoSlot.
+    Slot AddSegment(const SegmentRec& shape, int id, Slot place);
+    void RemoveSegment(Slot slot);         // out of the order and the tables; chain not touched
+    Slot AddElement(int id, const FigureRecord& figure, const QevAttr& attr);
+    void Link(Slot element, Slot segment, Slot before);   // before: kNoSlot appends
+    void ReplaceInHoles(const std::vector<int>& holes, int old, const int* with, int count);
 
-    std::unordered_map<int, SegmentRec> segments_;
-    std::unordered_map<int, ElementRec> elements_;
-    std::unordered_map<int, NoteRec> notes_;
+    Pool<SegmentRec> segments_;
+    Pool<ElementRec> elements_;
+    Pool<NoteRec> notes_;
+    IdTable segmentIds_, elementIds_, noteIds_;
     std::unordered_map<int, HoleRec> holes_;
-    std::list<int> order_;                 // segments, drawing order
     std::vector<int> holeOrder_;
+    Slot first_ = kNoSlot, last_ = kNoSlot;   // the drawing order
+    std::vector<Slot> chain_;              // scratch of Divide, kept for its capacity
     std::set<int> layers_;
     std::map<int, std::string> layerNames_;
     Views views_;

@@ -145,6 +145,88 @@ TEST_F(Intersections, RefusesUnknownSegmentsAndOtherModes) {
     EXPECT_EQ(QevAriItsSgmSgm(3, a, a, nullptr), -1);
 }
 
+// A crossing within the tolerance of an element's end point comes back as exactly that end point:
+// the same corner met through two elements compares equal, bit for bit.
+TEST_F(Intersections, CrossingsNearAnEndPointAreThatEndPoint) {
+    const double y = -6.1339745962155614;   // a corner that interpolation misses by an ulp or so
+    const double off = 4e-7;                // inside the tolerance
+    struct Row {
+        const char* name;
+        std::vector<FigureRecord> a, b;
+        QevPoint exact;                     // the one point answered, bit for bit
+    };
+    const Row rows[] = {
+        {"b's start, met by an oblique line through it", {Line(37.5, 0, 37.5, -20)},
+         {Line(37.5, y, 40, -4.632)}, {37.5, y}},
+        {"b's end", {Line(37.5, 0, 37.5, -20)}, {Line(40, -4.632, 37.5 + off, y)}, {37.5 + off, y}},
+        {"a's end", {Line(0, 0, 10 + off, off)}, {Line(10, -5, 10, 5)}, {10 + off, off}},
+        {"a's end wins over b's start when both are that close", {Line(0, 0, 10 + off, 0)},
+         {Line(10, 0, 10, 5)}, {10 + off, 0}},
+        {"a's start before a's end on a line shorter than the tolerance",
+         {Line(5, 0, 5 + off, 0)}, {Line(5 + off / 2, -5, 5 + off / 2, 5)}, {5, 0}},
+        {"an arc's end", {Arc(0, 0, 5, 0, 90)}, {Line(-1, 5 + off, 1, 5 + off)},
+         {5 * std::cos(90 * kPi / 180), 5 * std::sin(90 * kPi / 180)}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::ResetHost();
+        const int a = MakeSegment(row.a);
+        const int b = MakeSegment(row.b);
+        const QevIntersection* points = nullptr;
+        const int n = QevAriItsSgmSgm(3, a, b, &points);
+        ASSERT_GE(n, 1);
+        EXPECT_EQ(points[0].x, row.exact.x);
+        EXPECT_EQ(points[0].y, row.exact.y);
+    }
+}
+
+// The corner of a collinear overlap and the start of the next element, found in two calls, are
+// the same double pair: a tie between them is a tie.
+TEST_F(Intersections, OneCornerThroughTwoSegmentsComparesEqual) {
+    const double y = -6.1339745962155614;
+    const int wall = MakeSegment({Line(37.5, 0, 37.5, -20)});
+    const int core = MakeSegment({Line(37.5, -20, 37.5, y), Line(37.5, y, 42.5, y)});
+    const int point = MakeSegment({Line(37.5, y, 40, -4.632), Line(40, -4.632, 42.5, y)});
+    const QevIntersection* points = nullptr;
+    QevPoint viaCore{}, viaPoint{};
+    ASSERT_EQ(QevAriItsSgmSgm(3, wall, core, &points), 2);
+    viaCore = {points[1].x, points[1].y};
+    ASSERT_EQ(QevAriItsSgmSgm(3, wall, point, &points), 1);
+    viaPoint = {points[0].x, points[0].y};
+    EXPECT_EQ(viaCore.x, viaPoint.x);
+    EXPECT_EQ(viaCore.y, viaPoint.y);
+}
+
+// Large answers are de-duplicated through a grid: the same points, in the same order, as the
+// direct comparison gives, the first found kept.
+TEST_F(Intersections, ManyPointsKeepTheFirstOfEachCluster) {
+    // A comb of 200 vertical teeth against one horizontal line through all of them; every tooth
+    // is drawn twice, the copy shifted by less than the tolerance, and every seventh tooth has a
+    // third one just over the tolerance away, which stays a point of its own.
+    std::vector<FigureRecord> teeth;
+    std::vector<double> expected;
+    for (int i = 0; i < 200; ++i) {
+        const double x = i * 0.5;
+        teeth.push_back(Line(x, -1, x, 1));
+        teeth.push_back(Line(x + 3e-7, -1, x + 3e-7, 1));
+        expected.push_back(x);
+    }
+    for (int i = 0; i < 200; i += 7) {
+        teeth.push_back(Line(i * 0.5 + 1.1e-6, -1, i * 0.5 + 1.1e-6, 1));
+        expected.push_back(i * 0.5 + 1.1e-6);
+    }
+    const int across = MakeSegment({Line(-1, 0, 101, 0)});
+    const int comb = MakeSegment(teeth);
+    const QevIntersection* points = nullptr;
+    const int n = QevAriItsSgmSgm(3, across, comb, &points);
+    ASSERT_EQ(n, static_cast<int>(expected.size()));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(points[i].x, expected[static_cast<std::size_t>(i)], 1e-9);
+        EXPECT_NEAR(points[i].y, 0.0, 1e-9);
+    }
+}
+
 TEST(InfiniteLines, MeetOrParallel) {
     struct Row { const char* name; QevLine a, b; int expected; QevPoint at; };
     const Row rows[] = {
@@ -240,6 +322,31 @@ TEST_F(Chains, NewSegmentsTakeTheCurrentLayerAndIdsAreNeverReused) {
     const int t = MakeSegment({Line(0, 0, 1, 0)});
     EXPECT_GT(t, head);
     EXPECT_GT(QevSgmGetHeadElementId(t), t);
+}
+
+// Ids stay found in constant time through many creations and deletions in a mixed order.
+TEST_F(Chains, LookupsSurviveManyDeletions) {
+    std::vector<int> segments, heads;
+    for (int i = 0; i < 3000; ++i) {
+        QevLyrSetCurrentLayer(1 + i % 9);
+        segments.push_back(MakeSegment({Line(i, 0, i, 1), Line(i, 1, i + 1, 1)}));
+        heads.push_back(QevSgmGetHeadElementId(segments.back()));
+    }
+    for (int i = 0; i < 3000; ++i)
+        if ((i * 7919) % 3 == 0) {
+            ASSERT_EQ(QevSgmDeleteSegment2(segments[static_cast<std::size_t>(i)]), 0);
+        }
+    for (int i = 0; i < 3000; ++i) {
+        const int s = segments[static_cast<std::size_t>(i)];
+        const bool gone = (i * 7919) % 3 == 0;
+        SCOPED_TRACE(s);
+        EXPECT_EQ(QevSgmGetLayer(s), gone ? -1 : 1 + i % 9);
+        EXPECT_EQ(QevElmGetSegment(heads[static_cast<std::size_t>(i)]), gone ? -1 : s);
+        EXPECT_EQ(QevSgmGetElementCount(s), gone ? -1 : 2);
+    }
+    EXPECT_EQ(qev::SnapshotDrawing().segments.size(), 2000u);
+    const int t = MakeSegment({Line(0, 0, 1, 0)});
+    EXPECT_GT(t, segments.back()) << "ids are never reused";
 }
 
 TEST_F(Chains, BadInputIsRefusedAndChangesNothing) {

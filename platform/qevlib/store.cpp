@@ -58,7 +58,36 @@ std::size_t IdTable::Home(int id) const {
 }
 
 Slot IdTable::Find(int id) const {
-    if (id <= 0 || entries_.empty()) return kNoSlot;
+    if (id <= 0) return kNoSlot;
+    const auto index = static_cast<std::size_t>(id);
+    if (index < direct_.size() && direct_[index] != kNoSlot) return direct_[index];
+    return FindHashed(id);
+}
+
+void IdTable::Insert(int id, Slot slot) {
+    const auto index = static_cast<std::size_t>(id);
+    // The array grows to take an id up to its own size beyond its end: ids a counter hands out
+    // always qualify, and a few far ones cannot blow it up.
+    if (index < direct_.size() + std::max<std::size_t>(4096, direct_.size())) {
+        if (index >= direct_.size()) direct_.resize(std::max(index + 1, direct_.size() * 3 / 2), kNoSlot);
+        direct_[index] = slot;
+    } else {
+        InsertHashed(id, slot);
+    }
+}
+
+void IdTable::Erase(int id) {
+    if (id <= 0) return;
+    const auto index = static_cast<std::size_t>(id);
+    if (index < direct_.size() && direct_[index] != kNoSlot) {
+        direct_[index] = kNoSlot;
+        return;
+    }
+    EraseHashed(id);
+}
+
+Slot IdTable::FindHashed(int id) const {
+    if (entries_.empty()) return kNoSlot;
     const std::size_t mask = entries_.size() - 1;
     for (std::size_t i = Home(id);; i = (i + 1) & mask) {
         const Entry& e = entries_[i];
@@ -67,7 +96,7 @@ Slot IdTable::Find(int id) const {
     }
 }
 
-void IdTable::Insert(int id, Slot slot) {
+void IdTable::InsertHashed(int id, Slot slot) {
     // At most half full, so probes stay short and an empty entry always ends them.
     if ((count_ + 1) * 2 > entries_.size()) Grow(std::max<std::size_t>(16, entries_.size() * 2));
     const std::size_t mask = entries_.size() - 1;
@@ -77,8 +106,8 @@ void IdTable::Insert(int id, Slot slot) {
     ++count_;
 }
 
-void IdTable::Erase(int id) {
-    if (id <= 0 || entries_.empty()) return;
+void IdTable::EraseHashed(int id) {
+    if (entries_.empty()) return;
     const std::size_t mask = entries_.size() - 1;
     std::size_t i = Home(id);
     while (entries_[i].id != id) {
@@ -96,12 +125,6 @@ void IdTable::Erase(int id) {
     }
     entries_[i] = Entry{};
     --count_;
-}
-
-void IdTable::Reserve(std::size_t count) {
-    std::size_t capacity = 16;
-    while (capacity < count * 2) capacity *= 2;
-    if (capacity > entries_.size()) Grow(capacity);
 }
 
 void IdTable::Grow(std::size_t capacity) {
@@ -161,10 +184,6 @@ void Store::Load(const Drawing& drawing) {
     fresh.layerNames_ = drawing.layerNames;
     for (const auto& [number, name] : drawing.layerNames) fresh.layers_.insert(number);
     fresh.views_ = drawing.views;
-    std::size_t elementCount = 0;
-    for (const Segment& s : drawing.segments) elementCount += s.elements.size();
-    fresh.segmentIds_.Reserve(drawing.segments.size());
-    fresh.elementIds_.Reserve(elementCount);
     // Ids left out (not positive) are handed out above the largest one given.
     auto idOf = [&fresh](int id) {
         if (id > 0) return id;

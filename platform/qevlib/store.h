@@ -77,14 +77,15 @@ private:
     Slot used_ = 0;
 };
 
-// Positive ids to slots, open addressing with linear probing; deletion shifts entries back, so no
-// tombstones pile up. Lookups and insertions are O(1) on average and allocate only to grow.
+// Positive ids to slots. Ids handed out by a run's counter, and loaded ones that lie close
+// together, index an array directly; far-flung loaded ids go to a hash table (open addressing,
+// linear probing, deletion by backward shift, so no tombstones pile up). O(1) either way, and
+// allocation only to grow.
 class IdTable {
 public:
     Slot Find(int id) const;
     void Insert(int id, Slot slot);        // id not yet present
     void Erase(int id);
-    void Reserve(std::size_t count);
 
 private:
     struct Entry {
@@ -93,7 +94,11 @@ private:
     };
     std::size_t Home(int id) const;
     void Grow(std::size_t capacity);
+    Slot FindHashed(int id) const;
+    void InsertHashed(int id, Slot slot);
+    void EraseHashed(int id);
 
+    std::vector<Slot> direct_;             // by id; kNoSlot where none
     std::vector<Entry> entries_;           // size a power of two, or empty
     std::size_t count_ = 0;
 };

@@ -1,6 +1,5 @@
 // qevhost: loads a drawing and the plug-in, plays a session of picks, keys and dialog actions,
 // and writes the resulting drawing, its transcript, fastener list, pictures and DXF.
-#include "qevhost/atomic_file.h"
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
@@ -14,6 +13,7 @@
 #include "platform/automation/handover.h"
 #include "platform/dialogs/session.h"
 #include "platform/registry/registry_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
 #include "qevhost/render/picture.h"
 
@@ -250,12 +250,12 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         else w.Fail("result drawing", error);
     }
     if (!out.transcript.empty()) {
-        if (qevhost::WriteFileAtomically(out.transcript, transcript.JsonLines(), error))
+        if (platform::WriteFileAtomically(out.transcript, transcript.JsonLines(), error))
             w.Note("transcript", out.transcript);
         else w.Fail("transcript", error);
     }
     if (!out.bom.empty()) {
-        if (qevhost::WriteFileAtomically(out.bom, qevhost::FastenerCsv(fasteners), error))
+        if (platform::WriteFileAtomically(out.bom, qevhost::FastenerCsv(fasteners), error))
             w.Note("fastener list", out.bom);
         else w.Fail("fastener list", error);
     }

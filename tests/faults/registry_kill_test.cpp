@@ -122,7 +122,7 @@ TEST_F(RegistrySavers, KilledSavesLeaveTheOldOrTheNewBatchWhole) {
     std::uniform_int_distribution<int> delay(0, kMaxDelayMicroseconds);
 
     long last = 0;
-    int advanced = 0, leftovers = 0;
+    int leftovers = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE(testing::Message() << "kill " << kill);
         int out = -1;
@@ -143,8 +143,8 @@ TEST_F(RegistrySavers, KilledSavesLeaveTheOldOrTheNewBatchWhole) {
         const std::string batch = ValueOf(doc, "v0");
         for (int v = 1; v < kValues; ++v) ASSERT_EQ(ValueOf(doc, "v" + std::to_string(v)), batch) << "a torn batch";
         const long k = std::stol(batch);
-        ASSERT_GE(k, last) << "an older batch came back";
-        advanced += k > last;
+        // The saver said its first save was done before it was killed, so that one must be there.
+        ASSERT_GT(k, last) << "a finished save was lost";
         last = k;
 
         if (!Temporaries().empty()) {
@@ -153,9 +153,8 @@ TEST_F(RegistrySavers, KilledSavesLeaveTheOldOrTheNewBatchWhole) {
             EXPECT_EQ(Temporaries(), std::vector<std::string>{}) << "a dead saver's temporary file stayed";
         }
     }
-    EXPECT_GT(advanced, 0);
-    std::cout << "[ faults   ] " << kKills << " kills: " << advanced << " after a new batch, " << leftovers
-              << " left a temporary file\n";
+    std::cout << "[ faults   ] " << kKills << " kills, " << leftovers << " of them during a save (a temporary "
+              << "file left), batch " << last << " last\n";
 }
 
 // Eight processes save values of their own at once; the lock makes each re-read the others'.

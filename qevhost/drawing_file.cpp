@@ -1,7 +1,7 @@
 // The drawing file (JSON "qev-drawing", version 1): read into and written from qev::Drawing.
 #include "qevhost/drawing_file.h"
 
-#include "qevhost/atomic_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/json_io.h"
 
 #include <cmath>
@@ -424,7 +424,7 @@ bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std:
         error = path + ": " + error;
         return false;
     }
-    return WriteFileAtomically(path, text, error);
+    return platform::WriteFileAtomically(path, text, error);
 }
 
 }  // namespace qevhost

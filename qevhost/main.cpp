@@ -1,6 +1,5 @@
 // qevhost: loads a drawing and the plug-in, plays a session of picks, keys and dialog actions,
 // and writes the resulting drawing, its transcript, fastener list, pictures and DXF.
-#include "qevhost/atomic_file.h"
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
@@ -14,6 +13,7 @@
 #include "platform/automation/handover.h"
 #include "platform/dialogs/session.h"
 #include "platform/registry/registry_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
 #include "qevhost/render/picture.h"
 
@@ -95,8 +95,17 @@ std::string Canonical(const std::string& path) {
     return ec ? fs::absolute(path).lexically_normal().string() : p.string();
 }
 
+// The master workbook the plug-in reads: <base>/qev_ap/Morvel.xls, base the parent of bin/.
+std::string MasterWorkbook() {
+    const std::string folder = qevhost::ExecutableFolder();
+    if (folder.empty()) return "";
+    return (fs::path(folder).parent_path() / "qev_ap" / "Morvel.xls").string();
+}
+
 // Each output must go to a file of its own in a folder that exists, and never over an input.
-// Dialog screenshots count as outputs too; their paths are taken from the current folder.
+// The registry's files and the master workbook count as inputs: an output over them would
+// destroy the user's settings or the master data. Dialog screenshots count as outputs too;
+// their paths are taken from the current folder.
 bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::vector<std::string>& inputs,
                   std::string& error) {
     std::vector<std::pair<std::string, const std::string*>> outputs = {
@@ -112,6 +121,8 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
     }
     std::map<std::string, std::string> taken;
     for (const std::string& input : inputs) taken[Canonical(input)] = "an input file";
+    if (const std::string workbook = MasterWorkbook(); !workbook.empty())
+        taken.emplace(Canonical(workbook), "an input file (the master workbook)");
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
         std::error_code ec;
@@ -123,6 +134,10 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
         }
         if (fs::is_directory(p, ec)) {
             error = option + " " + *path + ": is a folder, not a file name";
+            return false;
+        }
+        if (const std::string role = platform::RegistryFileRole(*path); !role.empty()) {
+            error = option + " " + *path + ": the same file as an input file (" + role + ")";
             return false;
         }
         auto [it, fresh] = taken.emplace(Canonical(*path), option);
@@ -250,12 +265,12 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         else w.Fail("result drawing", error);
     }
     if (!out.transcript.empty()) {
-        if (qevhost::WriteFileAtomically(out.transcript, transcript.JsonLines(), error))
+        if (platform::WriteFileAtomically(out.transcript, transcript.JsonLines(), error))
             w.Note("transcript", out.transcript);
         else w.Fail("transcript", error);
     }
     if (!out.bom.empty()) {
-        if (qevhost::WriteFileAtomically(out.bom, qevhost::FastenerCsv(fasteners), error))
+        if (platform::WriteFileAtomically(out.bom, qevhost::FastenerCsv(fasteners), error))
             w.Note("fastener list", out.bom);
         else w.Fail("fastener list", error);
     }
@@ -280,11 +295,12 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
 int Play(const Options& o, bool generate) {
     Plan plan;
     std::string error;
+    // Chosen first, since no output may name the registry's files.
+    if (!o.registry.empty()) platform::UseRegistryFile(o.registry);
     if (!PrepareRun(o, generate, plan, error)) return Refuse(error);
 
     qevhost::Transcript transcript(&std::cout);
     qev::SetTranscriptSink([&transcript](const qev::TranscriptEvent& e) { transcript.Add(e); });
-    if (!o.registry.empty()) platform::UseRegistryFile(o.registry);
     if (!plan.handOver.empty()) qev::SetHandOverProgram(plan.handOver);
 
     qev::LoadDrawing(plan.drawing);

@@ -4,10 +4,9 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
+#include "platform/system/atomic_file.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -140,19 +139,22 @@ struct ContextDeleter {
 
 namespace {
 
+cairo_status_t AppendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// Encoded in memory first, so the file is replaced whole like every other output.
 bool WritePng(cairo_surface_t* surface, const std::string& file, std::string& error) {
-    const std::string temporary = file + ".tmp";
-    const cairo_status_t status = cairo_surface_write_to_png(surface, temporary.c_str());
-    std::error_code ec;
+    std::string bytes;
+    const cairo_status_t status = cairo_surface_write_to_png_stream(surface, AppendBytes, &bytes);
     if (status != CAIRO_STATUS_SUCCESS) {
-        std::filesystem::remove(temporary, ec);
         error = "dialog picture " + file + ": cannot write it (" + cairo_status_to_string(status) + ")";
         return false;
     }
-    std::filesystem::rename(temporary, file, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        error = "dialog picture " + file + ": cannot put it in place (" + ec.message() + ")";
+    std::string why;
+    if (!platform::WriteFileAtomically(file, bytes, why)) {
+        error = "dialog picture " + why;
         return false;
     }
     return true;

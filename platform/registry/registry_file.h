@@ -9,8 +9,16 @@
 // the spelling already stored. When a name appears twice, the last one counts, as on import.
 //
 // Every write takes an exclusive flock on FILE.lock (left beside the file), re-reads the file,
-// applies the change and replaces the file by a flushed temporary file and a rename, so readers
-// see the old or the new file whole and a concurrent writer never loses a value.
+// applies the change and replaces the file by a flushed temporary file (FILE.tmp-PID-XXXXXX) and
+// a rename, so readers see the old or the new file whole and a concurrent writer never loses a
+// value; WriteTextValues saves all its values in one such write. A writer killed before its
+// rename leaves its temporary file; the next write removes it once that process is gone.
+// FILE is resolved (symlinks followed) at every write before the lock and temporary names are
+// chosen: a symlinked file stays a symlink and its target is replaced. A file the user may not
+// write is refused with a message naming it, and nothing changes.
+//
+// A rewrite keeps every line that is not a value it changed (blank lines, lone CR lines, comments,
+// damaged lines) byte for byte where it stood; a new value goes after the key's last line.
 //
 // A line that does not parse is reported with the file and its line number (on stderr once per
 // distinct message, and through RegistryLastError) and kept verbatim where it stands; every
@@ -37,5 +45,9 @@ namespace platform {
 QEV_REGISTRY_API void UseRegistryFile(const std::string& path);
 // The file in use (absolute), for messages.
 QEV_REGISTRY_API std::string RegistryFilePath();
+// What path is to the registry, both resolved: "the registry file", "the registry file's lock",
+// "a damaged copy of the registry file", or "" when it is none of them (so that no output of a
+// program replaces them).
+QEV_REGISTRY_API std::string RegistryFileRole(const std::string& path);
 
 }  // namespace platform

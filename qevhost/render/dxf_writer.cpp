@@ -1,7 +1,7 @@
 // Writes a drawing as DXF 2000 with dxflib, through a private temporary file, then commits it.
 #include "qevhost/render/dxf_writer.h"
 
-#include "qevhost/atomic_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/style.h"
 
@@ -292,7 +292,7 @@ bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string&
         error = path + ": " + fault;
         return false;
     }
-    return WriteFileAtomically(path, bytes, error);
+    return platform::WriteFileAtomically(path, bytes, error);
 }
 
 }  // namespace qevhost

@@ -1,7 +1,7 @@
 // Draws a drawing with cairo onto an SVG or PNG surface and commits the file atomically.
 #include "qevhost/render/picture.h"
 
-#include "qevhost/atomic_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/style.h"
 
@@ -362,7 +362,7 @@ bool WritePicture(const qev::Drawing& drawing, const PictureOptions& options, st
         error = options.path + ": " + fault;
         return false;
     }
-    return WriteFileAtomically(options.path, bytes, error);
+    return platform::WriteFileAtomically(options.path, bytes, error);
 }
 
 }  // namespace qevhost

@@ -1,5 +1,5 @@
 // Pictures and DXF export of drawings built in code.
-#include "qevhost/atomic_file.h"
+#include "platform/system/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/picture.h"
@@ -519,7 +519,7 @@ void WriteSample(const std::string& name, const Drawing& d, const Counts& c) {
     if (!c.lineTypes.empty()) counts << ", \"lineTypes\": " << JsonList(c.lineTypes);
     counts << "}\n";
     // The checks may read while a parallel run of this test rewrites: replace the file whole.
-    ASSERT_TRUE(qevhost::WriteFileAtomically(base + ".counts.json", counts.str(), error)) << error;
+    ASSERT_TRUE(platform::WriteFileAtomically(base + ".counts.json", counts.str(), error)) << error;
 }
 
 TEST(DxfSamples, Figures) {

@@ -405,6 +405,97 @@ TEST_F(RegistryFile, TheDefaultFileFollowsXdgConfigHome) {
     platform::UseRegistryFile(file_);
 }
 
+// A blank or lone CR line that parts two damaged lines stays, so the damage stays as it was and
+// the copy made before the first rewrite serves every later one.
+TEST_F(RegistryFile, ARewriteNeverMovesDamageSoOneCopyServes) {
+    const std::string damaged = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n"
+                                "\"a\"=hex:41,\\\n\n  00\n\"b\"=hex:42,\\\n\r\n  00\n";
+    PutFile(damaged);
+    for (int pass = 0; pass < 3; ++pass)
+        ASSERT_EQ(Write(L"SOFTWARE\\T", L"w" + std::to_wstring(pass), L"x"), RegResult::Found);
+    EXPECT_EQ(StrayFiles(), "HKCU.reg.damaged-1 ");
+    EXPECT_EQ(FileText().find(damaged.substr(69)), 69u) << FileText();
+    std::wstring text = L"unchanged";
+    EXPECT_EQ(Read(L"SOFTWARE\\T", L"a", text), RegResult::Failed) << "damage glued into a value";
+    EXPECT_EQ(Read(L"SOFTWARE\\T", L"b", text), RegResult::Failed) << "damage glued into a value";
+    EXPECT_EQ(text, L"unchanged");
+}
+
+TEST_F(RegistryFile, ABatchIsSavedWholeOrNotAtAll) {
+    UserKey key;
+    ASSERT_EQ(platform::CreateUserKey(L"SOFTWARE\\T", key), RegResult::Found);
+    ASSERT_EQ(platform::WriteTextValues(key, {{L"a", L"1"}, {L"b", L"2"}, {L"A", L"3"}}), RegResult::Found);
+    EXPECT_EQ(FileText(), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n"
+                          "\"a\"=\"3\"\n\"b\"=\"2\"\n\n")
+        << "a later value of the same name wins";
+    const std::string before = FileText();
+    const ino_t inode = InodeOf(file_);
+    EXPECT_EQ(platform::WriteTextValues(key, {{L"c", L"4"}, {L"bad\nname", L"5"}}), RegResult::Failed);
+    EXPECT_NE(platform::RegistryLastError().find("invalid value name"), std::string::npos);
+    EXPECT_EQ(platform::WriteTextValues(key, {{L"a", L"3"}, {L"b", L"2"}}), RegResult::Found);
+    EXPECT_EQ(platform::WriteTextValues(key, {}), RegResult::Found);
+    EXPECT_EQ(FileText(), before);
+    EXPECT_EQ(InodeOf(file_), inode) << "a batch that changes nothing rewrote the file";
+}
+
+// The registry is written where a symlink points, under a lock beside the real file, so writers
+// through the link and writers of the file itself take the same lock.
+TEST_F(RegistryFile, ASymlinkedFileStaysASymlinkAndItsTargetIsWritten) {
+    std::filesystem::create_directory(folder_ / "real");
+    const std::string target = (folder_ / "real" / "HKCU.reg").string();
+    { std::ofstream(target) << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"1\"\n\n"; }
+    std::filesystem::create_symlink("real/HKCU.reg", file_);
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"b", L"2"), RegResult::Found) << platform::RegistryLastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(file_));
+    EXPECT_NE(TextOf(target).find("\"a\"=\"1\"\n\"b\"=\"2\"\n"), std::string::npos) << TextOf(target);
+    EXPECT_TRUE(std::filesystem::exists(target + ".lock"));
+    EXPECT_EQ(StrayFiles(), "real ");
+
+    // A link whose target is still missing makes the target.
+    std::filesystem::remove(file_);
+    std::filesystem::create_symlink("real/later.reg", file_);
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"c", L"3"), RegResult::Found) << platform::RegistryLastError();
+    EXPECT_TRUE(std::filesystem::is_symlink(file_));
+    EXPECT_NE(TextOf((folder_ / "real" / "later.reg").string()).find("\"c\"=\"3\""), std::string::npos);
+}
+
+// Root may write anything, so the writer runs as another user when the test runs as root.
+TEST_F(RegistryFile, AFileThatMayNotBeWrittenIsRefusedAndLeftAsItIs) {
+    const std::string text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"1\"\n\n";
+    PutFile(text);
+    ASSERT_EQ(chmod(file_.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        if (Write(L"SOFTWARE\\T", L"a", L"1") != RegResult::Found) _exit(3);  // nothing to change
+        if (Write(L"SOFTWARE\\T", L"a", L"2") != RegResult::Failed) _exit(4);
+        const std::string error = platform::RegistryLastError();
+        _exit(error.find(file_ + ": the registry file may not be written") == 0 ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(FileText(), text);
+    EXPECT_EQ(StrayFiles(), "");
+}
+
+TEST_F(RegistryFile, TheNextWriteRemovesTheTemporaryFilesOfDeadWriters) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string dead = file_ + ".tmp-" + std::to_string(gone) + "-Ab12Cd";
+    const std::string older = file_ + ".tmp-Ab12Cd";  // a writer from before the pid went into the name
+    const std::string alive = file_ + ".tmp-" + std::to_string(getpid()) + "-Ab12Cd";
+    for (const std::string& name : {dead, older, alive}) std::ofstream(name) << "half a registry";
+    ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"1"), RegResult::Found);
+    EXPECT_FALSE(std::filesystem::exists(dead));
+    EXPECT_FALSE(std::filesystem::exists(older));
+    EXPECT_TRUE(std::filesystem::exists(alive)) << "a living writer's file was taken";
+}
+
 // Two processes writing at once: the lock makes each one re-read the other's values before it
 // replaces the file, so none is lost.
 TEST_F(RegistryFile, ConcurrentWritersLoseNoValue) {

@@ -1,0 +1,37 @@
+// Replacing a file whole: readers see its old content or the whole new one, never a part of it.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// How the new file's permissions are chosen.
+struct AtomicWriteOptions {
+    // Permissions of a file that did not exist, less the umask.
+    unsigned newFileMode = 0666;
+    // When this file exists, the new file takes its permissions exactly (umask aside); the
+    // target's own when empty and the target exists.
+    std::string keepModeOf;
+};
+
+// Writes content to a temporary file beside path (path.tmp-PID-XXXXXX, so that each writer has a
+// name of its own and a dead writer's leftover can be told), flushes it to disk, renames it over
+// path and flushes the folder, so that the rename survives a crash. A symlink at path is followed:
+// its target is replaced and the link stays. An existing file the caller may not write is refused
+// and left alone. On failure nothing is left behind and error names the file and the cause.
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::string& content, const AtomicWriteOptions& options,
+                         std::string& error);
+
+// The absolute path with every symlink followed, in the folders and in the file itself, also when
+// the file or the link's target does not exist yet (then its existing folders are resolved).
+std::string ResolvePath(const std::string& path);
+
+// True when path exists and the caller may not write it; why then says so.
+bool IsWriteProtected(const std::string& path, std::string& why);
+
+// Removes the temporary files that writers of path, or of path.* files beside it, left behind when
+// they died before their rename: only those whose writer process no longer exists.
+void RemoveStaleTemporaries(const std::string& path);
+
+}  // namespace platform

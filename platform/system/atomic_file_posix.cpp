@@ -1,0 +1,194 @@
+// POSIX backend of the atomic file write: mkstemp beside the target, fsync, rename, fsync of the folder.
+#include "platform/system/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Symlink hops before a loop is assumed, as the kernel's own limit.
+constexpr int kMaxSymlinkHops = 40;
+// The unique part mkstemp writes: "XXXXXX".
+constexpr std::size_t kUniqueChars = 6;
+constexpr std::string_view kTempMark = ".tmp-";
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return path;
+    std::error_code ec;
+    const fs::path cwd = fs::current_path(ec);
+    return ec ? path : (cwd / path).string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+bool WriteAll(int fd, const std::string& content) {
+    const char* data = content.data();
+    std::size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// The permissions the new file takes: those of an existing model file, else the default.
+mode_t ModeFor(const std::string& resolved, const AtomicWriteOptions& options) {
+    struct stat st {};
+    const std::string& model = options.keepModeOf.empty() ? resolved : options.keepModeOf;
+    if (::stat(model.c_str(), &st) == 0) return st.st_mode & 07777;
+    return static_cast<mode_t>(options.newFileMode) & ~CurrentUmask() & 07777;
+}
+
+// A rename is durable only once its folder is on disk too.
+void SyncFolder(const std::string& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return;
+    (void)::fsync(dir);
+    ::close(dir);
+}
+
+// The writer's pid of a temporary name "<base>[.more].tmp-PID-XXXXXX", or 0 when name is none.
+pid_t TemporaryWriter(const std::string& name, const std::string& base) {
+    if (name.compare(0, base.size(), base) != 0) return 0;
+    const std::size_t mark = name.rfind(kTempMark);
+    if (mark == std::string::npos || mark < base.size()) return 0;
+    if (mark > base.size() && name[base.size()] != '.') return 0;
+    const std::size_t digits = mark + kTempMark.size();
+    const std::size_t dash = name.find('-', digits);
+    if (dash == std::string::npos || dash == digits || name.size() != dash + 1 + kUniqueChars) return 0;
+    long pid = 0;
+    for (std::size_t i = digits; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9' || pid > INT_MAX / 10) return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return static_cast<pid_t>(pid);
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::string ResolvePath(const std::string& path) {
+    std::string current = Absolute(path);
+    for (int hop = 0; hop < kMaxSymlinkHops; ++hop) {
+        char buffer[PATH_MAX];
+        if (::realpath(current.c_str(), buffer)) return buffer;
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // A link whose target does not exist yet: follow it by hand.
+            const ssize_t n = ::readlink(current.c_str(), buffer, sizeof buffer - 1);
+            if (n <= 0) break;
+            const std::string target(buffer, static_cast<std::size_t>(n));
+            current = target[0] == '/' ? target : Join(FolderOf(current), target);
+            continue;
+        }
+        const std::string name = NameOf(current);
+        if (name.empty() || name == "." || name == ".." || FolderOf(current) == current) break;
+        return Join(ResolvePath(FolderOf(current)), name);
+    }
+    return fs::path(current).lexically_normal().string();
+}
+
+bool IsWriteProtected(const std::string& path, std::string& why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (::access(path.c_str(), W_OK) == 0) return false;
+    why = std::strerror(errno);
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error) {
+    return WriteFileAtomically(path, content, AtomicWriteOptions{}, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& content, const AtomicWriteOptions& options,
+                         std::string& error) {
+    const std::string resolved = ResolvePath(path);
+    struct stat st {};
+    if (path.empty() || NameOf(path).empty() || (::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+        error = path + ": is a folder, not a file name";
+        return false;
+    }
+    std::string why;
+    if (IsWriteProtected(resolved, why)) {
+        error = path + ": may not be written (" + why + "); it is left as it is";
+        return false;
+    }
+    const std::string folder = FolderOf(resolved);
+    std::string temporary = resolved + std::string(kTempMark) + std::to_string(::getpid()) + "-XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = path + ": cannot be written (" + std::strerror(errno) + ")";
+        return false;
+    }
+    bool ok = ::fchmod(fd, ModeFor(resolved, options)) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
+    int saved = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), resolved.c_str()) != 0) {
+        ok = false;
+        saved = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        error = path + ": cannot be written (" + std::strerror(saved) + ")";
+        return false;
+    }
+    SyncFolder(folder);
+    return true;
+}
+
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string base = NameOf(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t writer = TemporaryWriter(name, base);
+        if (writer <= 0 || !ProcessIsGone(writer)) continue;
+        const std::string full = Join(folder, name);
+        struct stat st {};
+        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+    }
+    ::closedir(dir);
+}
+
+}  // namespace platform

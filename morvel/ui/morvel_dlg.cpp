@@ -3,7 +3,7 @@
 
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
-#include "morvel/ui/format_number.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/ui/pickers.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"

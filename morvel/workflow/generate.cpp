@@ -3,6 +3,7 @@
 #include "morvel/workflow/workflow.h"
 
 #include "morvel/bolt/bolt.h"
+#include "morvel/geometry/drawing_rules.h"
 #include "morvel/section/section.h"
 #include "morvel/settings/settings.h"
 #include "morvel/trim/trim.h"
@@ -61,8 +62,8 @@ GenerationSteps DefaultGenerationSteps() {
 }
 
 SectionFigure ChooseSectionFigure(int typeCode) {
-    if (101 <= typeCode && typeCode <= 199) return SectionFigure::Drill;
-    if (401 <= typeCode && typeCode <= 499) return SectionFigure::Tap;
+    if (IsDrilledType(typeCode)) return SectionFigure::Drill;
+    if (IsTappedType(typeCode)) return SectionFigure::Tap;
     return SectionFigure::Plain;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvel/settings/settings.h"
-#include "morvel/ui/format_number.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/ui/morvel_dlg.h"
 #include "morvel/ui/resource.h"
 #include "ui_fixture.h"

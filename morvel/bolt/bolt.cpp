@@ -1,6 +1,7 @@
 // Bolt placement: which tapped steps of a hole get a bolt, where its head rests, how long it may be.
 #include "morvel/bolt/bolt.h"
 
+#include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
 
 #include <algorithm>
@@ -49,8 +50,11 @@ bool IsTapped(const HoleItem& item) { return IsTappedType(item.type); }
 bool IsDrilled(const HoleItem& item) { return IsDrilledType(item.type); }
 bool IsPlain(const HoleItem& item) { return !IsTapped(item) && !IsDrilled(item); }
 
-// A count set beyond the list's room is never read past its end.
-int ItemCount(const HoleItemList& list) { return std::clamp(list.count, 0, kHoleItemCapacity); }
+// The DB is filled only up to a list's room, so a larger count is a fault, not data.
+int ItemCount(const HoleItemList& list) {
+    MORVEL_CHECK(0 <= list.count && list.count <= kHoleItemCapacity);
+    return list.count;
+}
 
 const HoleItemList& ListOf(const HoleLayer& plate, ItemList which) {
     if (which == ItemList::Up) return plate.up;

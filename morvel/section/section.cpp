@@ -2,6 +2,7 @@
 // the trimming passes compare angles and coordinates derived from them bit for bit.
 #include "morvel/section/section.h"
 
+#include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/geometry/number_text.h"
 #include "morvel/master/master.h"
@@ -215,7 +216,8 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
 
 // The item whose written axis is longest; the lower number wins a tie.
 const HoleItem* LongestAxisItem(const HoleItemList& list) {
-    const int count = std::min(list.count, kHoleItemCapacity);
+    MORVEL_CHECK(list.count <= kHoleItemCapacity);
+    const int count = list.count;
     if (count < 1) return nullptr;
     const HoleItem* best = &list.items[1];
     double bestLength = QevAriLen2Pnts(&best->axisStart, &best->axisEnd);

@@ -1,6 +1,8 @@
 // Trimming passes: the figures of stacked steps become one stepped section in the plate.
 #include "morvel/trim/trim.h"
 
+#include "morvel/geometry/check.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -265,7 +267,8 @@ bool SplitTwice(SegmentIdList& list, std::size_t k, const Point& first, const Po
 // the reference point, the start of the cut points and the anchor.
 bool TrimBlindItem(int j, const HoleItemList& items, SegmentIdList& previous,
                    SegmentIdList& current, bool fromP1) {
-    if (j <= 1 || j > std::min(items.count, kHoleItemCapacity)) return true;
+    MORVEL_CHECK(items.count <= kHoleItemCapacity && j <= items.count);
+    if (j <= 1) return true;
     const HoleItem& item = items.items[j];
     if (!(item.diameter < items.items[j - 1].diameter)) {
         DeleteSegments(previous);
@@ -313,7 +316,8 @@ CavityBottom ScanCavities(const HoleItemList& items, CreatedSegmentTable& table,
                           const Walls& walls, double du, const Point& reference, StepRule rule,
                           const Point& k1, const Point& k2) {
     CavityBottom bottom{k1, k2, -1, -1};
-    const int count = std::min(items.count, kHoleItemCapacity);
+    MORVEL_CHECK(items.count <= kHoleItemCapacity);
+    const int count = items.count;
     for (int i = 1; i <= count; ++i) {
         SegmentIdList& list = up ? table.records[i].up : table.records[i].down;
         if (!(du < items.items[i].diameter)) {
@@ -355,7 +359,7 @@ int FindStepBottom(int w1, int w2, const SegmentIdList& list, const Point& refer
 }
 
 void CutDrillPoint(SegmentIdList& list, int g, const Point& k1, const Point& k2) {
-    if (g < 0 || static_cast<std::size_t>(g) >= list.size()) return;
+    MORVEL_CHECK(g >= 0 && static_cast<std::size_t>(g) < list.size());
     const int point = SegmentAt(list, static_cast<std::size_t>(g));
     if (QevSgmGetElementCount(point) != 2) return;
     FigureRecord head;
@@ -448,18 +452,21 @@ void ApplyAttributes(int segment, const QevAttr& attr) {
 // ---- the passes ----
 
 bool TrimUpItem(int j, HoleLayer& plate, CreatedSegmentTable& table) {
-    if (j <= 1 || j >= kCreatedSegmentRecords) return true;
+    MORVEL_CHECK(j >= 1 && j < kCreatedSegmentRecords);
+    if (j == 1) return true;
     return TrimBlindItem(j, plate.up, table.records[j - 1].up, table.records[j].up, true);
 }
 
 bool TrimDownItem(int j, HoleLayer& plate, CreatedSegmentTable& table) {
-    if (j <= 1 || j >= kCreatedSegmentRecords) return true;
+    MORVEL_CHECK(j >= 1 && j < kCreatedSegmentRecords);
+    if (j == 1) return true;
     return TrimBlindItem(j, plate.down, table.records[j - 1].down, table.records[j].down,
                          false);
 }
 
 bool TrimThruItems(HoleLayer& plate, CreatedSegmentTable& table) {
-    const int count = std::min(plate.thru.count, kHoleItemCapacity);
+    MORVEL_CHECK(plate.thru.count <= kHoleItemCapacity);
+    const int count = plate.thru.count;
     if (count < 1) return true;
     const int u = ChooseKeptBore(plate.thru, count);
     for (int i = 1; i <= count; ++i) {

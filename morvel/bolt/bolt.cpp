@@ -1,6 +1,9 @@
 // Bolt placement: which tapped steps of a hole get a bolt, where its head rests, how long it may be.
 #include "morvel/bolt/bolt.h"
 
+#include "morvel/geometry/check.h"
+#include "morvel/geometry/drawing_rules.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -43,16 +46,15 @@ struct PlateVisit {
     int passed = 0;     // HoleThru items with the through flag before the first tapped one
 };
 
-struct Box {
-    double minX, minY, maxX, maxY;
-};
-
-bool IsTapped(const HoleItem& item) { return item.type >= 401 && item.type <= 499; }
-bool IsDrilled(const HoleItem& item) { return item.type >= 101 && item.type <= 199; }
+bool IsTapped(const HoleItem& item) { return IsTappedType(item.type); }
+bool IsDrilled(const HoleItem& item) { return IsDrilledType(item.type); }
 bool IsPlain(const HoleItem& item) { return !IsTapped(item) && !IsDrilled(item); }
 
-// A count set beyond the list's room is never read past its end.
-int ItemCount(const HoleItemList& list) { return std::clamp(list.count, 0, kHoleItemCapacity); }
+// The DB is filled only up to a list's room, so a larger count is a fault, not data.
+int ItemCount(const HoleItemList& list) {
+    MORVEL_CHECK(0 <= list.count && list.count <= kHoleItemCapacity);
+    return list.count;
+}
 
 const HoleItemList& ListOf(const HoleLayer& plate, ItemList which) {
     if (which == ItemList::Up) return plate.up;
@@ -131,7 +133,7 @@ bool BoltInTapPlate(const BoltSearch& search, const WalkSide& side) {
         const HoleItem& q = list.items[j];
         if (!IsPlain(q)) continue;
         const Point head = StepAlong(EntryFace(q, side), side.theta, q.depth);
-        (*search.draw)(head, side.theta, search.diameter, 2 * search.diameter);
+        (*search.draw)(head, side.theta, search.diameter, BoltEngagement(search.diameter));
         return true;
     }
     return false;
@@ -150,7 +152,7 @@ void VisitEntryList(const BoltSearch& search, const WalkSide& side, const HoleIt
         if (IsDrilled(q)) continue;
         const Point& face = EntryFace(q, side);
         const Point head = StepAlong(face, side.theta, q.depth);
-        (*search.draw)(head, side.theta, D, 2 * D + Distance(side.tapFace, face) - q.depth);
+        (*search.draw)(head, side.theta, D, BoltEngagement(D) + Distance(side.tapFace, face) - q.depth);
         visit.bolted = true;
     }
 }
@@ -167,7 +169,8 @@ void VisitFacingList(const BoltSearch& search, const WalkSide& side, const HoleI
         }
         if (IsDrilled(q)) continue;
         const Point& face = FacingFace(q, side);
-        const double length = Coincide(face, side.tapFace) ? 2 * D : 2 * D + Distance(face, side.tapFace);
+        const double length =
+            Coincide(face, side.tapFace) ? BoltEngagement(D) : BoltEngagement(D) + Distance(face, side.tapFace);
         (*search.draw)(face, side.theta, D, length);
         visit.bolted = true;
     }

@@ -15,25 +15,25 @@ std::wstring BoltNoteText(double M, double E) {
 QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double angleDegrees) {
     // Value-initialised: the reserved bytes and the listed zero fields start as 0.
     QevAnnotation record{};
-    record.kind = 32;
+    record.kind = QEV_CMT_NORMAL;
     record.anchorX = anchor.x;
     record.anchorY = anchor.y;
     record.field24 = 0;
     record.text = text;
     record.angle = angleDegrees;
     record.field56 = 0;
-    record.field60 = 5;
+    record.field60 = QEV_CMT_FIELD60;
     record.field64 = 0.0;
-    record.field72 = 3.0;
+    record.field72 = QEV_CMT_FIELD72;
     record.field96 = 0;
-    record.field100 = 10;
+    record.field100 = QEV_CMT_FIELD100;
     return record;
 }
 
 bool WriteBoltNote(const Point& O, double theta, double M, double E) {
     const std::wstring text = BoltNoteText(M, E);
     const Point anchor = StepAlong(O, theta, E / 2);
-    const int segment = QevSgmCreateSegment(2, 0);
+    const int segment = QevSgmCreateSegment(QEV_SGM_ANNOTATION, 0);
     const QevAnnotation record = BoltNoteRecord(anchor, text.c_str(), theta * 180 / Pi());
     const int note = QevCmtCreateNormal(segment, &record);
     const double charSize[3] = {3.0, 3.0, 0.0};

@@ -2,15 +2,12 @@
 #pragma once
 
 #include "morvel/geometry/geometry.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/host/qevlib.h"
 
 #include <string>
 
 namespace morvel {
-
-// value rounded at places decimals, written with at least minDecimals decimals
-// ((25, 1, 1) gives "25.0", (12.25, 1, 1) "12.3", (8, 0, 0) "8").
-std::wstring FormatNumber(double value, int minDecimals, int places);
 
 // mComment1Bolt, M without decimals, mComment2Bolt, E with at least one decimal.
 std::wstring BoltNoteText(double M, double E);

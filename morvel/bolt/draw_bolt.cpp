@@ -2,12 +2,13 @@
 #include "morvel/bolt/bolt.h"
 
 #include "morvel/bolt/bolt_note.h"
+#include "morvel/geometry/drawing_rules.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,41 +42,8 @@ Point Mirror(const BoltFrame& frame, const Point& p) { return MirrorPoint(frame.
 
 Point Midpoint(const Point& a, const Point& b) { return Point{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
-FigureRecord LineRecord(const Point& start, const Point& end) {
-    FigureRecord record{};
-    record.kind = QEV_FIG_LINE;
-    record.u.line.start = start;
-    record.u.line.end = end;
-    return record;
-}
-
-// One segment holding the chain points[0] -> .. -> points[last], built from its last line
-// backwards so that the elements stand in chain order.
 void DrawBoltChain(const std::vector<Point>& points, const QevAttr& attr, bool closed) {
-    if (points.size() < 2) return;
-    const int segment = QevSgmCreateSegment(0, 0);
-    const std::size_t last = points.size() - 1;
-    FigureRecord line = LineRecord(points[last - 1], points[last]);
-    int element = QevFigCreateFigure(segment, &line);
-    QevFigSetLineType(element, &attr);
-    for (std::size_t i = last - 1; i-- > 0;) {
-        line = LineRecord(points[i], points[i + 1]);
-        element = QevFigInsertFigure(element, &line);
-        QevFigSetLineType(element, &attr);
-    }
-    if (closed) QevFigSetClosed(segment, 1);
-}
-
-// "%.0f" of M; the buffer is sized from the text, since a huge M prints hundreds of digits.
-std::wstring WholeNumberText(double M) {
-    const int length = std::snprintf(nullptr, 0, "%.0f", M);
-    if (length <= 0) return std::wstring();
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%.0f", M);
-    std::wstring text;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
-        text += static_cast<wchar_t>(static_cast<unsigned char>(buffer[i]));
-    return text;
+    DrawChain(points.data(), static_cast<int>(points.size()), attr, closed);
 }
 
 void ReportMissingBolt(double M) {
@@ -114,7 +82,7 @@ void DrawOutline(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
 
 // The hexagon seen on a flat: its outline, the top edge of the faces, the two inner edges.
 void DrawHexagonView(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
-    const double tan30 = std::tan(Pi() * 30 / 180);
+    const double tan30 = std::tan(Radians(kHexagonHalfFaceAngleDeg));
     const double h = z.I * tan30;
     const Point hd = LocalPoint(f, h, -z.D);
     const Point hh = LocalPoint(f, h, -z.D + z.H);
@@ -130,7 +98,7 @@ void DrawHexagonView(const BoltFrame& f, const BoltSize& z, const QevAttr& attr)
 
 void DrawBoltCentreLine(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
     const double c = SectionSettings.mCLineThruLen;
-    const double h = z.I * std::tan(Pi() * 30 / 180);
+    const double h = z.I * std::tan(Radians(kHexagonHalfFaceAngleDeg));
     const Point hd = LocalPoint(f, h, -z.D);
     const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
     const Point headEnd = StepAlong(Midpoint(hd, Mirror(f, hd)), f.theta, -c);
@@ -162,7 +130,7 @@ Point MirrorPoint(const QevLine& axis, const Point& P) {
     const double beta = DirectionAngle(axis.start, axis.end) + Pi() * 0.5;
     const QevLine across{P, Point{P.x + std::cos(beta), P.y + std::sin(beta)}};
     Point foot{0, 0};
-    if (QevAriItsLinLin(0, &axis, &across, &foot) != 1) return P;
+    if (QevAriItsLinLin(QEV_ITS_INFINITE_LINES, &axis, &across, &foot) != 1) return P;
     return Point{P.x + 2 * (foot.x - P.x), P.y + 2 * (foot.y - P.y)};
 }
 

@@ -9,16 +9,20 @@ namespace morvel {
 
 double Pi() { return 4 * std::atan(1.0); }
 
+double HalfPi() { return Pi() * 0.5; }
+
+double Radians(double degrees) { return Pi() * degrees / 180; }
+
 double DirectionAngle(const Point& p, const Point& q) {
     if (p.x != q.x) {
         const double t = std::atan((q.y - p.y) / (q.x - p.x));
-        if (p.x > q.x) return t + 4 * std::atan(1.0);
-        if (t < 0) return t + 4 * std::atan(1.0) * 2;
+        if (p.x > q.x) return t + Pi();
+        if (t < 0) return t + Pi() * 2;
         return t;
     }
     if (p.y == q.y) return 0;
-    if (p.y > q.y) return 4 * std::atan(1.0) * 0.5 + 4 * std::atan(1.0);
-    return 4 * std::atan(1.0) * 0.5;
+    if (p.y > q.y) return HalfPi() + Pi();
+    return HalfPi();
 }
 
 double RoundDecimal(double value, int n) {
@@ -42,6 +46,13 @@ double RoundDecimal(double value, int n) {
 
 Point StepAlong(const Point& p, double phi, double k) {
     return Point{p.x + k * std::cos(phi), p.y + k * std::sin(phi)};
+}
+
+void GrowBox(Box& box, const Point& p) {
+    if (p.x < box.minX) box.minX = p.x;
+    if (p.y < box.minY) box.minY = p.y;
+    if (p.x > box.maxX) box.maxX = p.x;
+    if (p.y > box.maxY) box.maxY = p.y;
 }
 
 bool Coincide(const Point& a, const Point& b) {

@@ -3,12 +3,23 @@
 
 #include "morvel/host/qevlib.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace morvel {
 
 using Point = QevPoint;
 
+// An axis-parallel bounding box; the start values are the host's empty box, which any point grows.
+struct Box {
+    double minX = QEV_BOX_EMPTY_MIN, minY = QEV_BOX_EMPTY_MIN;
+    double maxX = QEV_BOX_EMPTY_MAX, maxY = QEV_BOX_EMPTY_MAX;
+};
+
 // π as every figure computes it; angles built from it compare exactly.
 double Pi();
+double HalfPi();            // Pi() * 0.5
+double Radians(double degrees);     // Pi() * degrees / 180, in that order
 
 // Direction of the vector P -> Q in [0, 2π); 0 for equal points.
 double DirectionAngle(const Point& p, const Point& q);
@@ -19,11 +30,27 @@ double RoundDecimal(double value, int n);
 // P stepped by k along φ: (P.x + k·cos φ, P.y + k·sin φ), in exactly that form.
 Point StepAlong(const Point& p, double phi, double k);
 
+// Widens box to take in p.
+void GrowBox(Box& box, const Point& p);
+
 // Two points coincide when both coordinates differ by less than this.
 constexpr double kCoincide = 1.0 / 1000000.0;
 bool Coincide(const Point& a, const Point& b);
 
 // The line figure from a to b; every other byte of the record is zero.
 FigureRecord LineRecord(const Point& a, const Point& b);
+
+// ---- chains of figures in a host segment ----
+
+// Builds figures[0 .. count-1] into segment in that order: the last is appended, each earlier one
+// inserted before its successor. Every element gets *attr when attr is given. Returns the head
+// element; -1 when the host refused a figure (the chain then stops there).
+int BuildChain(int segment, const FigureRecord* figures, int count, const QevAttr* attr);
+
+// A new figure segment holding the lines points[0] -> .. -> points[count - 1], each with attr,
+// closed when asked. Fewer than two points draw nothing and return -1; otherwise the segment id.
+int DrawChain(const Point* points, int count, const QevAttr& attr, bool closed = false);
+// The same, open, with the id appended to created before any line exists (the figures' protocol).
+int DrawChain(const Point* points, int count, const QevAttr& attr, std::vector<std::uint32_t>& created);
 
 }  // namespace morvel

@@ -25,6 +25,28 @@ typedef struct QevPoint { double x, y; } QevPoint;
 typedef struct QevLine { QevPoint start, end; } QevLine;
 
 enum QevFigureKind { QEV_FIG_LINE = 1, QEV_FIG_CIRCLE = 2, QEV_FIG_ARC = 3, QEV_FIG_POINT = 9 };
+/* Kinds an element's own record (QevFigGetFigure) may carry besides those: a line read as 8, an
+ * arc as 7, and kind 5 with three points and two values. */
+enum QevElementKind { QEV_FIG_THREE_POINT = 5, QEV_FIG_ARC_OWN = 7, QEV_FIG_LINE_OWN = 8 };
+
+/* ---- host values passed to and read from the calls below ---------------------------------- */
+
+enum QevSegmentKind { QEV_SGM_FIGURE = 0, QEV_SGM_ANNOTATION = 2 };   /* QevSgmCreateSegment */
+enum { QEV_SGM_TYPE_ORDINARY = 0 };                                   /* QevSgmGetType */
+/* Segment attribute numbers (QevSgmHasAttribute) the side-view box reads: a line segment with
+ * attribute 5 ends the box walk, a circle segment without attribute 0 does. */
+enum { QEV_SGM_ATTR_OUTLINE = 0, QEV_SGM_ATTR_AUXILIARY = 5 };
+enum { QEV_PLANE_SIDE_VIEW = 6 };                                     /* QevSgmChangeProjection */
+enum { QEV_IDD_PICKED = 1 };                                          /* QevIddOpenSelIdData */
+enum { QEV_ITS_INFINITE_LINES = 0 };                                  /* QevAriItsLinLin mode */
+enum { QEV_ITS_ALL_ELEMENTS = 3 };    /* QevAriItsSgmSgm mode: every element pair, touching counts */
+enum { QEV_ON_ARC = 2 };                                              /* QevAriOnchkArc */
+/* An empty bounding box as the host's records start one: any point grows it. */
+enum { QEV_BOX_EMPTY_MIN = 10000000, QEV_BOX_EMPTY_MAX = -10000000 };
+
+/* The annotation record's fixed fields, as the host wants them for a plain note. */
+enum { QEV_CMT_NORMAL = 32, QEV_CMT_FIELD60 = 5, QEV_CMT_FIELD100 = 10 };
+#define QEV_CMT_FIELD72 3.0
 
 /* 88 bytes, kind at 0. Arcs run counter-clockwise from start to end. */
 typedef struct FigureRecord {
@@ -74,7 +96,7 @@ typedef struct QevIntersection { double x, y; double reserved; } QevIntersection
 
 /* Annotation (comment) record, as far as the plug-in fills it. */
 typedef struct QevAnnotation {
-    int kind;                       /* 0: 32 */
+    int kind;                       /* 0: QEV_CMT_NORMAL */
     int reserved0;
     double anchorX;                 /* 8 */
     double anchorY;                 /* 16 */
@@ -84,13 +106,13 @@ typedef struct QevAnnotation {
     const wchar_t* text;            /* 40 */
     double angle;                   /* 48: degrees */
     int field56;                    /* 56: 0 */
-    int field60;                    /* 60: 5 */
+    int field60;                    /* 60: QEV_CMT_FIELD60 */
     double field64;                 /* 64: 0.0 */
-    double field72;                 /* 72: 3.0 */
+    double field72;                 /* 72: QEV_CMT_FIELD72 */
     unsigned char field80[16];      /* 80: 0 */
     unsigned char field96;          /* 96: 0 */
     unsigned char reserved2[3];
-    int field100;                   /* 100: 10 */
+    int field100;                   /* 100: QEV_CMT_FIELD100 */
 } QevAnnotation;
 
 /* ---- callbacks ---------------------------------------------------------------------------- */

@@ -1,6 +1,7 @@
 // The dispatch calls of ZarnExcel, with the application's dispatch ids and argument lists.
 #include "morvel/master/zarn_excel.h"
 
+#include "platform/automation/dispatch_ids.h"
 #include "platform/dialogs/framework.h"
 
 #include <cwchar>
@@ -10,19 +11,7 @@
 namespace morvel {
 namespace {
 
-constexpr DispId kDefaultMember = 0x0;
-constexpr DispId kWorkbooks = 0x23C;
-constexpr DispId kVisible = 0x22E;
-constexpr DispId kUserControl = 0x4BA;
-constexpr DispId kQuit = 0x12E;
-constexpr DispId kOpen = 0x783;
-constexpr DispId kWorksheets = 0x1EE;
-constexpr DispId kCount = 0x76;
-constexpr DispId kItem = 0xAA;
-constexpr DispId kName = 0x6E;
-constexpr DispId kActivate = 0x130;
-constexpr DispId kRange = 0xC5;
-constexpr DispId kValue2 = 0x56C;
+using namespace excel_dispid;
 
 constexpr int kLastColumn = 256;
 

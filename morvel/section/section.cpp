@@ -2,19 +2,19 @@
 // the trimming passes compare angles and coordinates derived from them bit for bit.
 #include "morvel/section/section.h"
 
+#include "morvel/geometry/check.h"
+#include "morvel/geometry/drawing_rules.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace morvel {
 
 namespace {
-
-double HalfPi() { return 4 * std::atan(1.0) * 0.5; }
 
 // p stepped by |s| to the left of theta (s > 0) or to its right (s < 0).
 Point StepSideways(const Point& p, double theta, double s) {
@@ -151,14 +151,8 @@ void DrawChamferedBlindBore(const HoleItem& item, const BlindBore& b, const QevA
 }
 
 void ShowTapNotFound(double diameter) {
-    // "%.0f" of any finite double fits: at most 309 digits and a sign.
-    char digits[320];
-    std::snprintf(digits, sizeof digits, "%.0f", diameter);
-    std::wstring text = L"Morvel.xls파일에서 M";
-    for (const char* c = digits; *c != '\0'; ++c) {
-        text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
-    }
-    text += L" Tap의 마스터 정보를 찾을 수 없습니다.";
+    const std::wstring text =
+        L"Morvel.xls파일에서 M" + WholeNumberText(diameter) + L" Tap의 마스터 정보를 찾을 수 없습니다.";
     QevDlgMessageBox(text.c_str());
 }
 
@@ -184,8 +178,8 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
     const double d = item.depth;
     const double R = D * 0.5;
     const double r = D * 0.5 - p * 0.5;
-    const double e = p / (std::tan(4 * std::atan(1.0) * 30 / 180) * 2);
-    const double hr = std::tan(4 * std::atan(1.0) * 31 / 180) * ((D - p) * 0.5);
+    const double e = p / (std::tan(Radians(kThreadRunOutAngleDeg)) * 2);
+    const double hr = std::tan(Radians(kDrillFlankAngleDeg)) * ((D - p) * 0.5);
     const SectionFrame frame = BlindFrame(item);
     const double c = EntryChamfer(item);
     const double theta = frame.theta;
@@ -198,9 +192,9 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
     for (int i = 0; i < 2; ++i) {
         coreFace[i] = FramePoint(frame, sides[i], 0);
         runOut[i] = FramePoint(frame, sides[i], e + d);
-        coreBottom[i] = StepAlong(runOut[i], theta, D * 0.5);
+        coreBottom[i] = StepAlong(runOut[i], theta, TapDrillOverrun(D));
     }
-    const Point tip = StepAlong(frame.E, theta, hr + ((e + d) + D * 0.5));
+    const Point tip = StepAlong(frame.E, theta, hr + ((e + d) + TapDrillOverrun(D)));
 
     if (SectionSettings.IsSectionDraw) {
         if (c != 0) {
@@ -222,7 +216,8 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
 
 // The item whose written axis is longest; the lower number wins a tie.
 const HoleItem* LongestAxisItem(const HoleItemList& list) {
-    const int count = std::min(list.count, kHoleItemCapacity);
+    MORVEL_CHECK(list.count <= kHoleItemCapacity);
+    const int count = list.count;
     if (count < 1) return nullptr;
     const HoleItem* best = &list.items[1];
     double bestLength = QevAriLen2Pnts(&best->axisStart, &best->axisEnd);
@@ -274,21 +269,6 @@ Point FramePoint(const SectionFrame& frame, double s, double t) {
     return StepAlong(StepSideways(frame.E, frame.theta, s), frame.theta, t);
 }
 
-int DrawChain(const Point* points, int count, const QevAttr& attr, SegmentIdList& created) {
-    if (points == nullptr || count < 2) return -1;
-    const int segment = QevSgmCreateSegment(0, 0);
-    created.push_back(static_cast<std::uint32_t>(segment));
-    FigureRecord line = LineRecord(points[count - 2], points[count - 1]);
-    int element = QevFigCreateFigure(segment, &line);
-    QevFigSetLineType(element, &attr);
-    for (int i = count - 3; i >= 0; --i) {
-        line = LineRecord(points[i], points[i + 1]);
-        element = QevFigInsertFigure(element, &line);
-        QevFigSetLineType(element, &attr);
-    }
-    return segment;
-}
-
 int FindTapRow(double diameter) {
     // A row count beyond the table's capacity is never read past its end.
     const int rows = std::min(TapRowCount, kTapCapacity);
@@ -306,7 +286,7 @@ bool DrawDrillSection(HoleItem& item, SegmentIdList& created) {
         return true;
     }
     const double d = item.depth;
-    const double h = std::tan(4 * std::atan(1.0) * 31 / 180) * item.diameter * 0.5;
+    const double h = std::tan(Radians(kDrillFlankAngleDeg)) * item.diameter * 0.5;
     const SectionFrame frame = BlindFrame(item);
     const double c = EntryChamfer(item);
     const BlindBore bore = MakeBlindBore(frame, R, d, c);
@@ -375,7 +355,7 @@ void DrawCentreLine(const HoleLayer& plate) {
     const Point from = StepAlong(s, DirectionAngle(e, s), k);
     const Point to = StepAlong(e, DirectionAngle(s, e), k);
     const QevAttr attr{SectionSettings.m_ColorCenterLine, SectionSettings.mLTypeNameCenterLine, 0};
-    const int segment = QevSgmCreateSegment(0, 0);
+    const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
     const FigureRecord line = LineRecord(from, to);
     const int element = QevFigCreateFigure(segment, &line);
     QevFigSetLineType(element, &attr);

@@ -24,11 +24,6 @@ SectionFrame MakeSectionFrame(const Point& entry, const Point& far);
 // (s, t) of the frame: E stepped sideways by |s|, then by t along theta.
 Point FramePoint(const SectionFrame& frame, double s, double t);
 
-// One host segment holding the chain points[0] -> .. -> points[count - 1], every line carrying
-// attr. The id goes into created before any line exists; the chain is built from its last line
-// backwards. Returns the segment id; fewer than two points draw nothing and return -1.
-int DrawChain(const Point* points, int count, const QevAttr& attr, SegmentIdList& created);
-
 // Row of TapMaster (1 .. TapRowCount) whose nominal diameter equals diameter exactly; the first
 // such row wins; 0 when there is none.
 int FindTapRow(double diameter);

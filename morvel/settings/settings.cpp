@@ -13,29 +13,9 @@ namespace morvel {
 SectionSettingsRecord SectionSettings;
 
 const SettingDefault SettingDefaults[kSettingCount] = {
-    {L"IsSectionDraw", L"1"},
-    {L"IsNativeColorType", L"0"},
-    {L"IsCenterLine", L"1"},
-    {L"mCLineThruLen", L"2.0"},
-    {L"IsBoltDraw", L"1"},
-    {L"mLayerBolt", L"88"},
-    {L"IsBoltCommentDraw", L"1"},
-    {L"mComment1Bolt", L"M"},
-    {L"mComment2Bolt", L"X"},
-    {L"m_ColorSection", L"MAINCOLOR01"},
-    {L"m_ColorTap", L"MAINCOLOR03"},
-    {L"m_ColorTapDown", L"MAINCOLOR03"},
-    {L"m_ColorCenterLine", L"MAINCOLOR08"},
-    {L"m_ColorBolt", L"MAINCOLOR01"},
-    {L"m_ColorBoltDown", L"MAINCOLOR02"},
-    {L"m_ColorBoltHead", L"MAINCOLOR02"},
-    {L"mLTypeNameSection", L"LINETYPE01"},
-    {L"mLTypeNameTap", L"LINETYPE01"},
-    {L"mLTypeNameTapDown", L"LINETYPE05"},
-    {L"mLTypeNameCenterLine", L"LINETYPE02"},
-    {L"mLTypeNameBolt", L"LINETYPE01"},
-    {L"mLTypeNameBoltDown", L"LINETYPE01"},
-    {L"mLTypeNameBoltHead", L"LINETYPE05"},
+#define MORVEL_SETTING_ROW(name, kind, text) {L## #name, text, SettingKind::kind},
+    MORVEL_SETTINGS(MORVEL_SETTING_ROW)
+#undef MORVEL_SETTING_ROW
 };
 
 namespace {
@@ -94,12 +74,16 @@ std::wstring LoadValue(const wchar_t* name) {
     return text;
 }
 
-int ColorCode(const MainColorTable& table, const wchar_t* name) {
-    return table.rows[FindColorIndex(table, LoadValue(name))].code;
-}
-
-int LineTypeCode(const LineTypeTable& table, const wchar_t* name) {
-    return table.rows[FindLineTypeIndex(table, LoadValue(name))].code;
+template <SettingKind K>
+typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
+                                      const LineTypeTable& lineTypes) {
+    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
+    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
+    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
+    else if constexpr (K == SettingKind::Text) return text;
+    // Row 0, the no-match row, gives code 0 to a key no row has.
+    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
+    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
 }
 
 }  // namespace
@@ -226,37 +210,28 @@ int LeadingDecimalInteger(const std::wstring& text) {
 }
 
 bool LoadSettings() {
-    SectionSettingsRecord& s = SectionSettings;
-    s.IsSectionDraw = DecodeSwitch(LoadValue(L"IsSectionDraw"));
-    s.IsNativeColorType = DecodeSwitch(LoadValue(L"IsNativeColorType"));
-    s.IsCenterLine = DecodeSwitch(LoadValue(L"IsCenterLine"));
-    s.mCLineThruLen = LeadingDecimalNumber(LoadValue(L"mCLineThruLen"));
-    s.IsBoltDraw = DecodeSwitch(LoadValue(L"IsBoltDraw"));
-    s.mLayerBolt = LeadingDecimalInteger(LoadValue(L"mLayerBolt"));
-    s.IsBoltCommentDraw = DecodeSwitch(LoadValue(L"IsBoltCommentDraw"));
-    s.mComment1Bolt = LoadValue(L"mComment1Bolt");
-    s.mComment2Bolt = LoadValue(L"mComment2Bolt");
-
+    // The tables are built afresh for each load; nothing keeps them between calls.
     MainColorTable colors;
     FillMainColorTable(colors);
-    s.m_ColorSection = ColorCode(colors, L"m_ColorSection");
-    s.m_ColorTap = ColorCode(colors, L"m_ColorTap");
-    s.m_ColorTapDown = ColorCode(colors, L"m_ColorTapDown");
-    s.m_ColorCenterLine = ColorCode(colors, L"m_ColorCenterLine");
-    s.m_ColorBolt = ColorCode(colors, L"m_ColorBolt");
-    s.m_ColorBoltDown = ColorCode(colors, L"m_ColorBoltDown");
-    s.m_ColorBoltHead = ColorCode(colors, L"m_ColorBoltHead");
-
     LineTypeTable lineTypes;
     FillLineTypeTable(lineTypes);
-    s.mLTypeNameSection = LineTypeCode(lineTypes, L"mLTypeNameSection");
-    s.mLTypeNameTap = LineTypeCode(lineTypes, L"mLTypeNameTap");
-    s.mLTypeNameTapDown = LineTypeCode(lineTypes, L"mLTypeNameTapDown");
-    s.mLTypeNameCenterLine = LineTypeCode(lineTypes, L"mLTypeNameCenterLine");
-    s.mLTypeNameBolt = LineTypeCode(lineTypes, L"mLTypeNameBolt");
-    s.mLTypeNameBoltDown = LineTypeCode(lineTypes, L"mLTypeNameBoltDown");
-    s.mLTypeNameBoltHead = LineTypeCode(lineTypes, L"mLTypeNameBoltHead");
+    SectionSettingsRecord& s = SectionSettings;
+#define MORVEL_SETTING_LOAD(name, kind, text) \
+    s.name = Decode<SettingKind::kind>(LoadValue(L## #name), colors, lineTypes);
+    MORVEL_SETTINGS(MORVEL_SETTING_LOAD)
+#undef MORVEL_SETTING_LOAD
     return true;
+}
+
+bool WriteSettings(const std::wstring& subKey, const std::vector<SettingText>& values) {
+    if (values.empty()) return true;
+    platform::UserKey key;
+    if (platform::CreateUserKey(WithBackslashes(SettingsKeyPath(subKey)), key) != platform::RegResult::Found)
+        return false;
+    std::vector<platform::TextValue> batch;
+    batch.reserve(values.size());
+    for (const SettingText& v : values) batch.push_back(platform::TextValue{v.name, v.text});
+    return platform::WriteTextValues(key, batch) == platform::RegResult::Found;
 }
 
 }  // namespace morvel

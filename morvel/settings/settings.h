@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morvel {
 
@@ -26,39 +27,70 @@ struct LineTypeTable {
     int count = 0;
 };
 
-// The 23 registry values in load order, with the text a missing value is created with.
+// How a stored text becomes a field: a switch is on only for "1"; a number or integer is the text's
+// leading one; a text is kept as stored; a colour or line type is the code of its table row.
+enum class SettingKind { Switch, Number, Integer, Text, Color, LineType };
+
+template <SettingKind> struct SettingField;
+template <> struct SettingField<SettingKind::Switch> { using type = bool; };
+template <> struct SettingField<SettingKind::Number> { using type = double; };
+template <> struct SettingField<SettingKind::Integer> { using type = int; };
+template <> struct SettingField<SettingKind::Text> { using type = std::wstring; };
+template <> struct SettingField<SettingKind::Color> { using type = int; };
+template <> struct SettingField<SettingKind::LineType> { using type = int; };
+
+// The settings, one row each, in load order: registry value name (also the field's name), kind,
+// and the text a missing value is created with. Adding a setting is adding a row here.
+#define MORVEL_SETTINGS(X)                          \
+    X(IsSectionDraw, Switch, L"1")                  \
+    X(IsNativeColorType, Switch, L"0")              \
+    X(IsCenterLine, Switch, L"1")                   \
+    X(mCLineThruLen, Number, L"2.0")                \
+    X(IsBoltDraw, Switch, L"1")                     \
+    X(mLayerBolt, Integer, L"88")                   \
+    X(IsBoltCommentDraw, Switch, L"1")              \
+    X(mComment1Bolt, Text, L"M")                    \
+    X(mComment2Bolt, Text, L"X")                    \
+    X(m_ColorSection, Color, L"MAINCOLOR01")        \
+    X(m_ColorTap, Color, L"MAINCOLOR03")            \
+    X(m_ColorTapDown, Color, L"MAINCOLOR03")        \
+    X(m_ColorCenterLine, Color, L"MAINCOLOR08")     \
+    X(m_ColorBolt, Color, L"MAINCOLOR01")           \
+    X(m_ColorBoltDown, Color, L"MAINCOLOR02")       \
+    X(m_ColorBoltHead, Color, L"MAINCOLOR02")       \
+    X(mLTypeNameSection, LineType, L"LINETYPE01")   \
+    X(mLTypeNameTap, LineType, L"LINETYPE01")       \
+    X(mLTypeNameTapDown, LineType, L"LINETYPE05")   \
+    X(mLTypeNameCenterLine, LineType, L"LINETYPE02") \
+    X(mLTypeNameBolt, LineType, L"LINETYPE01")      \
+    X(mLTypeNameBoltDown, LineType, L"LINETYPE01")  \
+    X(mLTypeNameBoltHead, LineType, L"LINETYPE05")
+
+// Each setting's position in load order: Setting::mLayerBolt and so on.
+enum class Setting {
+#define MORVEL_SETTING_ENUM(name, kind, text) name,
+    MORVEL_SETTINGS(MORVEL_SETTING_ENUM)
+#undef MORVEL_SETTING_ENUM
+};
+
 struct SettingDefault {
     const wchar_t* name;
     const wchar_t* text;
+    SettingKind kind;
 };
-constexpr int kSettingCount = 23;
+constexpr int kSettingCount = 0
+#define MORVEL_SETTING_COUNT(name, kind, text) +1
+    MORVEL_SETTINGS(MORVEL_SETTING_COUNT)
+#undef MORVEL_SETTING_COUNT
+    ;
 extern const SettingDefault SettingDefaults[kSettingCount];
+constexpr int IndexOf(Setting setting) { return static_cast<int>(setting); }
 
 // Fields carry the names of their registry values; colour and line-type fields hold codes.
 struct SectionSettingsRecord {
-    bool IsSectionDraw = false;
-    bool IsNativeColorType = false;
-    bool IsCenterLine = false;
-    double mCLineThruLen = 0;
-    bool IsBoltDraw = false;
-    int mLayerBolt = 0;
-    bool IsBoltCommentDraw = false;
-    std::wstring mComment1Bolt;
-    std::wstring mComment2Bolt;
-    int m_ColorSection = 0;
-    int m_ColorTap = 0;
-    int m_ColorTapDown = 0;
-    int m_ColorCenterLine = 0;
-    int m_ColorBolt = 0;
-    int m_ColorBoltDown = 0;
-    int m_ColorBoltHead = 0;
-    int mLTypeNameSection = 0;
-    int mLTypeNameTap = 0;
-    int mLTypeNameTapDown = 0;
-    int mLTypeNameCenterLine = 0;
-    int mLTypeNameBolt = 0;
-    int mLTypeNameBoltDown = 0;
-    int mLTypeNameBoltHead = 0;
+#define MORVEL_SETTING_FIELD(name, kind, text) SettingField<SettingKind::kind>::type name{};
+    MORVEL_SETTINGS(MORVEL_SETTING_FIELD)
+#undef MORVEL_SETTING_FIELD
 };
 extern SectionSettingsRecord SectionSettings;
 
@@ -80,5 +112,13 @@ double LeadingDecimalNumber(const std::wstring& text);
 int LeadingDecimalInteger(const std::wstring& text);
 
 bool LoadSettings();
+
+// One save of several values under subKey (one write of the store where it can); true when all
+// were written. An empty list writes nothing.
+struct SettingText {
+    std::wstring name;
+    std::wstring text;
+};
+bool WriteSettings(const std::wstring& subKey, const std::vector<SettingText>& values);
 
 }  // namespace morvel

@@ -23,7 +23,7 @@ extern int HoleCount;
 struct SideViewPlate {
     FigureRef ref{0, -1};           // segment id after the projection change
     int layer = 0;
-    double minX = 10000000, minY = 10000000, maxX = -10000000, maxY = -10000000;
+    double minX = QEV_BOX_EMPTY_MIN, minY = QEV_BOX_EMPTY_MIN, maxX = QEV_BOX_EMPTY_MAX, maxY = QEV_BOX_EMPTY_MAX;
 };
 constexpr int kSideViewCapacity = 100;
 extern SideViewPlate SideViewTable[kSideViewCapacity + 1];

@@ -1,9 +1,12 @@
 // Trimming passes: the figures of stacked steps become one stepped section in the plate.
 #include "morvel/trim/trim.h"
 
+#include "morvel/geometry/check.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace morvel {
@@ -19,8 +22,6 @@ constexpr double kAxisParallelDegrees = 1.0 / 1000000.0;
 
 const wchar_t kDivisionFailed[] = L"도형의 분할점을 찾을 수 없습니다.";
 
-double HalfPi() { return 4 * std::atan(1.0) * 0.5; }
-
 double ToDegrees(double angle) { return angle * 180 / Pi(); }
 
 // The wall lines of one item: R on the right of the direction P1 -> P2, L on its left.
@@ -32,7 +33,7 @@ struct Walls {
 
 // A temporary segment holding one line; it carries no attributes.
 int CreateLineSegment(const Point& a, const Point& b) {
-    const int segment = QevSgmCreateSegment(0, 0);
+    const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
     if (segment == -1) return -1;
     const FigureRecord line = LineRecord(a, b);
     QevFigCreateFigure(segment, &line);
@@ -97,7 +98,7 @@ bool Improves(StepRule rule, double candidate, double current) {
 // Moves cut to every crossing of wall with segment that the rule prefers; true when it moved.
 bool ImproveCut(int wall, int segment, const Point& reference, StepRule rule, Point& cut) {
     const QevIntersection* points = nullptr;
-    const int count = QevAriItsSgmSgm(3, wall, segment, &points);
+    const int count = QevAriItsSgmSgm(QEV_ITS_ALL_ELEMENTS, wall, segment, &points);
     if (count <= 0 || points == nullptr) return false;
     bool improved = false;
     for (int i = 0; i < count; ++i) {
@@ -128,15 +129,10 @@ bool IsDrillPointLine(const FigureRecord& record) {
 // The segment H, E, T; -1 (and nothing left behind) when the host refuses any part of it.
 int BuildCutPoint(const FigureRecord& head, const FigureRecord& edge, const FigureRecord& tail,
                   const QevAttr& attr) {
-    const int segment = QevSgmCreateSegment(0, 0);
+    const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
     if (segment == -1) return -1;
-    const int t = QevFigCreateFigure(segment, &tail);
-    QevFigSetLineType(t, &attr);
-    const int e = t == -1 ? -1 : QevFigInsertFigure(t, &edge);
-    QevFigSetLineType(e, &attr);
-    const int h = e == -1 ? -1 : QevFigInsertFigure(e, &head);
-    QevFigSetLineType(h, &attr);
-    if (h == -1) {
+    const FigureRecord chain[3] = {head, edge, tail};
+    if (BuildChain(segment, chain, 3, &attr) == -1) {
         QevSgmDeleteSegment2(segment);
         return -1;
     }
@@ -271,7 +267,8 @@ bool SplitTwice(SegmentIdList& list, std::size_t k, const Point& first, const Po
 // the reference point, the start of the cut points and the anchor.
 bool TrimBlindItem(int j, const HoleItemList& items, SegmentIdList& previous,
                    SegmentIdList& current, bool fromP1) {
-    if (j <= 1 || j > std::min(items.count, kHoleItemCapacity)) return true;
+    MORVEL_CHECK(items.count <= kHoleItemCapacity && j <= items.count);
+    if (j <= 1) return true;
     const HoleItem& item = items.items[j];
     if (!(item.diameter < items.items[j - 1].diameter)) {
         DeleteSegments(previous);
@@ -319,7 +316,8 @@ CavityBottom ScanCavities(const HoleItemList& items, CreatedSegmentTable& table,
                           const Walls& walls, double du, const Point& reference, StepRule rule,
                           const Point& k1, const Point& k2) {
     CavityBottom bottom{k1, k2, -1, -1};
-    const int count = std::min(items.count, kHoleItemCapacity);
+    MORVEL_CHECK(items.count <= kHoleItemCapacity);
+    const int count = items.count;
     for (int i = 1; i <= count; ++i) {
         SegmentIdList& list = up ? table.records[i].up : table.records[i].down;
         if (!(du < items.items[i].diameter)) {
@@ -361,7 +359,7 @@ int FindStepBottom(int w1, int w2, const SegmentIdList& list, const Point& refer
 }
 
 void CutDrillPoint(SegmentIdList& list, int g, const Point& k1, const Point& k2) {
-    if (g < 0 || static_cast<std::size_t>(g) >= list.size()) return;
+    MORVEL_CHECK(g >= 0 && static_cast<std::size_t>(g) < list.size());
     const int point = SegmentAt(list, static_cast<std::size_t>(g));
     if (QevSgmGetElementCount(point) != 2) return;
     FigureRecord head;
@@ -397,7 +395,7 @@ bool SplitAtStep(int step, SegmentIdList& list, const Point& anchor, const Point
     // Copies appended during the walk lie beyond n and are not visited.
     for (std::size_t k = list.size(); k-- > 0;) {
         const QevIntersection* points = nullptr;
-        const int count = QevAriItsSgmSgm(3, step, SegmentAt(list, k), &points);
+        const int count = QevAriItsSgmSgm(QEV_ITS_ALL_ELEMENTS, step, SegmentAt(list, k), &points);
         if (count == 0) {
             DropIfBeyondStep(list, k, anchor, k1);
         } else if (count == 1 && points != nullptr) {
@@ -419,7 +417,7 @@ int CopyChain(int segment) {
     std::vector<FigureRecord> figures(kCopyCapacity);
     const int count = QevFigGetFigure2(&ref, figures.data(), kCopyCapacity);
     if (count <= 0) return -1;
-    const int copy = QevSgmCreateSegment(0, 0);
+    const int copy = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
     if (copy != -1) RebuildChain(copy, figures.data(), count);
     return copy;
 }
@@ -435,11 +433,12 @@ bool RebuildChain(int segment, const FigureRecord* figures, int count) {
     // Figures without chain ends keep the order the host gave them in.
     const bool forward = !ends || Coincide(end0, start1);
     if (forward) {
-        int element = QevFigCreateFigure(segment, &figures[count - 1]);
-        for (int i = count - 2; i >= 0; --i) element = QevFigInsertFigure(element, &figures[i]);
+        BuildChain(segment, figures, count, nullptr);
     } else if (Coincide(start0, end1)) {
-        int element = QevFigCreateFigure(segment, &figures[0]);
-        for (int i = 1; i < count; ++i) element = QevFigInsertFigure(element, &figures[i]);
+        // Linked end to start: the chain runs the other way round.
+        const std::vector<FigureRecord> reversed(std::reverse_iterator<const FigureRecord*>(figures + count),
+                                                 std::reverse_iterator<const FigureRecord*>(figures));
+        BuildChain(segment, reversed.data(), count, nullptr);
     }
     return true;
 }
@@ -453,18 +452,21 @@ void ApplyAttributes(int segment, const QevAttr& attr) {
 // ---- the passes ----
 
 bool TrimUpItem(int j, HoleLayer& plate, CreatedSegmentTable& table) {
-    if (j <= 1 || j >= kCreatedSegmentRecords) return true;
+    MORVEL_CHECK(j >= 1 && j < kCreatedSegmentRecords);
+    if (j == 1) return true;
     return TrimBlindItem(j, plate.up, table.records[j - 1].up, table.records[j].up, true);
 }
 
 bool TrimDownItem(int j, HoleLayer& plate, CreatedSegmentTable& table) {
-    if (j <= 1 || j >= kCreatedSegmentRecords) return true;
+    MORVEL_CHECK(j >= 1 && j < kCreatedSegmentRecords);
+    if (j == 1) return true;
     return TrimBlindItem(j, plate.down, table.records[j - 1].down, table.records[j].down,
                          false);
 }
 
 bool TrimThruItems(HoleLayer& plate, CreatedSegmentTable& table) {
-    const int count = std::min(plate.thru.count, kHoleItemCapacity);
+    MORVEL_CHECK(plate.thru.count <= kHoleItemCapacity);
+    const int count = plate.thru.count;
     if (count < 1) return true;
     const int u = ChooseKeptBore(plate.thru, count);
     for (int i = 1; i <= count; ++i) {

@@ -3,28 +3,34 @@
 
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
-#include "morvel/ui/format_number.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/ui/pickers.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"
+
+#include <utility>
+#include <vector>
 
 namespace morvel {
 namespace {
 
 // Positions of the values in the settings' load order.
-enum ValueIndex {
-    kIsSectionDraw = 0,
-    kIsNativeColorType = 1,
-    kIsCenterLine = 2,
-    kCLineThruLen = 3,
-    kIsBoltDraw = 4,
-    kLayerBolt = 5,
-    kIsBoltCommentDraw = 6,
-    kComment1Bolt = 7,
-    kComment2Bolt = 8,
-    kFirstColor = 9,
-    kFirstLineType = 16,
-};
+constexpr int kIsSectionDraw = IndexOf(Setting::IsSectionDraw);
+constexpr int kIsNativeColorType = IndexOf(Setting::IsNativeColorType);
+constexpr int kIsCenterLine = IndexOf(Setting::IsCenterLine);
+constexpr int kCLineThruLen = IndexOf(Setting::mCLineThruLen);
+constexpr int kIsBoltDraw = IndexOf(Setting::IsBoltDraw);
+constexpr int kLayerBolt = IndexOf(Setting::mLayerBolt);
+constexpr int kIsBoltCommentDraw = IndexOf(Setting::IsBoltCommentDraw);
+constexpr int kComment1Bolt = IndexOf(Setting::mComment1Bolt);
+constexpr int kComment2Bolt = IndexOf(Setting::mComment2Bolt);
+// The drawing items' colours and line types stand in item order, one after the other.
+constexpr int kFirstColor = IndexOf(Setting::m_ColorSection);
+constexpr int kFirstLineType = IndexOf(Setting::mLTypeNameSection);
+static_assert(IndexOf(Setting::m_ColorBoltHead) == kFirstColor + kDrawingItemCount - 1, "colours in item order");
+static_assert(IndexOf(Setting::mLTypeNameBoltHead) == kFirstLineType + kDrawingItemCount - 1,
+              "line types in item order");
+static_assert(kComment2Bolt < kFirstColor && kFirstColor < kFirstLineType, "texts, colours, line types");
 
 const int kColorSwatchIds[kDrawingItemCount] = {IDC_SECTION_COLOR, IDC_TAP_COLOR,  IDC_TAP_DOWN_COLOR,
                                                 IDC_CENTER_LINE_COLOR, IDC_BOLT_COLOR, IDC_BOLT_DOWN_COLOR,
@@ -92,9 +98,12 @@ BOOL MorvelDlg::PreTranslateMessage(MSG* msg) {
 // A value that cannot be read takes its default, which is written back.
 std::wstring MorvelDlg::ReadValue(int index) {
     std::wstring text;
-    if (ReadSetting(m_SubKey, ValueName(index), text)) return text;
-    text = SettingDefaults[index].text;
-    WriteSetting(m_SubKey, ValueName(index), text);
+    m_OpenedStored[index] = ReadSetting(m_SubKey, ValueName(index), text);
+    if (!m_OpenedStored[index]) {
+        text = SettingDefaults[index].text;
+        m_OpenedStored[index] = WriteSetting(m_SubKey, ValueName(index), text);
+    }
+    m_OpenedText[index] = text;
     return text;
 }
 
@@ -223,23 +232,32 @@ BOOL MorvelDlg::OnCommand(UINT id) {
     return FALSE;
 }
 
+// The text OK saves for the value at index.
+std::wstring MorvelDlg::SavedText(int index) const {
+    const auto switchText = [](int state) { return std::wstring(state != 0 ? L"1" : L"0"); };
+    if (index >= kFirstLineType) return m_LTypeName[index - kFirstLineType];
+    if (index >= kFirstColor) return m_ColorSwatch[index - kFirstColor].m_ColorName;
+    switch (index) {
+    case kIsSectionDraw: return switchText(m_IsSectionDraw);
+    case kIsNativeColorType: return switchText(m_IsNativeColorType);
+    case kIsCenterLine: return switchText(m_IsCenterLine);
+    case kCLineThruLen: return FormatNumber(LeadingDecimalNumber(m_CLineThruLen), 1, 1);
+    case kIsBoltDraw: return switchText(m_IsBoltDraw);
+    case kLayerBolt: return m_LayerBolt;
+    case kIsBoltCommentDraw: return switchText(m_IsBoltCommentDraw);
+    case kComment1Bolt: return m_Comment1Bolt;
+    default: return m_Comment2Bolt;
+    }
+}
+
 void MorvelDlg::SaveToRegistry() {
-    const auto writeSwitch = [this](int index, int state) {
-        WriteSetting(m_SubKey, ValueName(index), state != 0 ? L"1" : L"0");
-    };
-    writeSwitch(kIsSectionDraw, m_IsSectionDraw);
-    writeSwitch(kIsNativeColorType, m_IsNativeColorType);
-    writeSwitch(kIsCenterLine, m_IsCenterLine);
-    WriteSetting(m_SubKey, ValueName(kCLineThruLen), FormatNumber(LeadingDecimalNumber(m_CLineThruLen), 1, 1));
-    writeSwitch(kIsBoltDraw, m_IsBoltDraw);
-    WriteSetting(m_SubKey, ValueName(kLayerBolt), m_LayerBolt);
-    writeSwitch(kIsBoltCommentDraw, m_IsBoltCommentDraw);
-    WriteSetting(m_SubKey, ValueName(kComment1Bolt), m_Comment1Bolt);
-    WriteSetting(m_SubKey, ValueName(kComment2Bolt), m_Comment2Bolt);
-    for (int k = 0; k < kDrawingItemCount; ++k)
-        WriteSetting(m_SubKey, ValueName(kFirstColor + k), m_ColorSwatch[k].m_ColorName);
-    for (int k = 0; k < kDrawingItemCount; ++k)
-        WriteSetting(m_SubKey, ValueName(kFirstLineType + k), m_LTypeName[k]);
+    std::vector<SettingText> changed;
+    for (int index = 0; index < kSettingCount; ++index) {
+        std::wstring text = SavedText(index);
+        if (m_OpenedStored[index] && text == m_OpenedText[index]) continue;
+        changed.push_back(SettingText{ValueName(index), std::move(text)});
+    }
+    WriteSettings(m_SubKey, changed);
 }
 
 }  // namespace morvel

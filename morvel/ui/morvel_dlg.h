@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morvel/settings/settings.h"
 #include "morvel/ui/swatches.h"
 #include "platform/dialogs/framework.h"
 
@@ -16,7 +17,9 @@ public:
     ~MorvelDlg() override;
     BOOL PreTranslateMessage(MSG* msg) override;
 
-    // Writes the 23 values; the caller calls it after an OK with m_SaveOnOk non-zero.
+    // Saves, in one write, the values that differ from what the dialog opened with and those that
+    // were not stored then; a value changed elsewhere meanwhile and not here keeps that change. The
+    // caller calls it after an OK with m_SaveOnOk non-zero.
     void SaveToRegistry();
 
     std::wstring m_SubKey = L"Morvel";
@@ -43,6 +46,10 @@ protected:
 
 private:
     std::wstring ReadValue(int index);
+    std::wstring SavedText(int index) const;
+
+    std::wstring m_OpenedText[kSettingCount];   // as read (or defaulted) when the dialog opened
+    bool m_OpenedStored[kSettingCount] = {};    // found, or its default written, at the opening
     void LoadFromRegistry();
     void UpdateControlStates();
     void ShowLineTypeBitmap(int item, const std::wstring& name);

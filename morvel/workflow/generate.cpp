@@ -3,6 +3,8 @@
 #include "morvel/workflow/workflow.h"
 
 #include "morvel/bolt/bolt.h"
+#include "morvel/geometry/check.h"
+#include "morvel/geometry/drawing_rules.h"
 #include "morvel/section/section.h"
 #include "morvel/settings/settings.h"
 #include "morvel/trim/trim.h"
@@ -18,19 +20,25 @@ bool DrawItem(const GenerationSteps& steps, HoleItem& item, SegmentIdList& creat
     }
 }
 
+// The DB is filled only up to a list's room: a larger count would walk past the items.
+int CheckedCount(const HoleItemList& list) {
+    MORVEL_CHECK(list.count <= kHoleItemCapacity);
+    return list.count;
+}
+
 bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate) {
     QevLyrSetCurrentLayer(plate.layer);
     CreatedSegmentTable table;      // one per plate, gone (with its lists) on every exit
     const bool trim = SectionSettings.IsSectionDraw;
-    for (int j = 1; j <= plate.up.count; ++j) {
+    for (int j = 1; j <= CheckedCount(plate.up); ++j) {
         if (!DrawItem(steps, plate.up.items[j], table.records[j].up)) return false;
         if (trim) steps.trimUp(j, plate, table);
     }
-    for (int j = 1; j <= plate.down.count; ++j) {
+    for (int j = 1; j <= CheckedCount(plate.down); ++j) {
         if (!DrawItem(steps, plate.down.items[j], table.records[j].down)) return false;
         if (trim) steps.trimDown(j, plate, table);
     }
-    for (int j = 1; j <= plate.thru.count; ++j) {
+    for (int j = 1; j <= CheckedCount(plate.thru); ++j) {
         if (!DrawItem(steps, plate.thru.items[j], table.records[j].thru)) return false;
     }
     // The centre line belongs to the merged section: without the section switch there is none.
@@ -61,8 +69,8 @@ GenerationSteps DefaultGenerationSteps() {
 }
 
 SectionFigure ChooseSectionFigure(int typeCode) {
-    if (101 <= typeCode && typeCode <= 199) return SectionFigure::Drill;
-    if (401 <= typeCode && typeCode <= 499) return SectionFigure::Tap;
+    if (IsDrilledType(typeCode)) return SectionFigure::Drill;
+    if (IsTappedType(typeCode)) return SectionFigure::Tap;
     return SectionFigure::Plain;
 }
 

@@ -2,6 +2,7 @@
 #include "morvel/workflow/workflow.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace morvel {
@@ -50,7 +51,8 @@ bool ReadHoleCentre(int holeId, double& x, double& y) {
 
 bool BuildHoleTable(void* s1, void* s2, void* s3) {
     std::vector<std::uint32_t> distinct;
-    const int handle = QevIddOpenSelIdData(1, s1, s2, s3);
+    std::unordered_set<std::uint32_t> seen;
+    const int handle = QevIddOpenSelIdData(QEV_IDD_PICKED, s1, s2, s3);
     PickEntry entry{};
     for (int at = QevIddGetHeadSelIdData(handle, &entry); at != -1;
          at = QevIddGetNextSelIdData(handle, &entry)) {
@@ -58,9 +60,8 @@ bool BuildHoleTable(void* s1, void* s2, void* s3) {
         const int id = QevHolGetHoleId(&ref);
         if (id == -1) continue;     // not a hole: skipped silently
         const std::uint32_t key = static_cast<std::uint32_t>(id);
-        bool seen = false;
-        for (std::uint32_t known : distinct) seen = seen || known == key;
-        if (!seen) distinct.push_back(key);
+        // A set of the ids met keeps this linear: a pick of any size reaches the capacity check.
+        if (seen.insert(key).second) distinct.push_back(key);
     }
     QevIddCloseSelIdData(handle);
 

@@ -7,17 +7,10 @@
 namespace morvel {
 namespace {
 
-constexpr int kSideViewPlane = 6;
 constexpr int kMaxSegmentFigures = 1000;
 
-void GrowByPoint(Box& box, double x, double y) {
-    if (x < box.minX) box.minX = x;
-    if (y < box.minY) box.minY = y;
-    if (x > box.maxX) box.maxX = x;
-    if (y > box.maxY) box.maxY = y;
-}
-
-void GrowByPoint(Box& box, const QevPoint& p) { GrowByPoint(box, p.x, p.y); }
+void GrowByPoint(Box& box, double x, double y) { GrowBox(box, Point{x, y}); }
+void GrowByPoint(Box& box, const QevPoint& p) { GrowBox(box, p); }
 
 void CopyBox(const Box& box, SideViewPlate& row) {
     row.minX = box.minX;
@@ -37,13 +30,13 @@ bool GrowByFigures(const FigureRef& ref, Box& box) {
         case QEV_FIG_LINE:
             GrowByPoint(box, f.u.line.start);
             GrowByPoint(box, f.u.line.end);
-            if (QevSgmHasAttribute(segment, 5) > 0 || QevSgmGetElementCount(segment) == 1) return false;
+            if (QevSgmHasAttribute(segment, QEV_SGM_ATTR_AUXILIARY) > 0 || QevSgmGetElementCount(segment) == 1) return false;
             break;
         case QEV_FIG_CIRCLE: {
             const double cx = f.u.circle.centre.x, cy = f.u.circle.centre.y, r = f.u.circle.radius;
             GrowByPoint(box, cx - r, cy - r);
             GrowByPoint(box, cx + r, cy + r);
-            if (QevSgmHasAttribute(segment, 0) <= 0) return false;
+            if (QevSgmHasAttribute(segment, QEV_SGM_ATTR_OUTLINE) <= 0) return false;
             break;
         }
         case QEV_FIG_ARC: {
@@ -52,7 +45,7 @@ bool GrowByFigures(const FigureRef& ref, Box& box) {
             const double cx = f.u.arc.centre.x, cy = f.u.arc.centre.y, r = f.u.arc.radius;
             const QevPoint extremes[4] = {{cx - r, cy}, {cx + r, cy}, {cx, cy - r}, {cx, cy + r}};
             for (const QevPoint& p : extremes) {
-                if (QevAriOnchkArc(&f, &p) == 2) GrowByPoint(box, p);
+                if (QevAriOnchkArc(&f, &p) == QEV_ON_ARC) GrowByPoint(box, p);
             }
             break;
         }
@@ -69,7 +62,7 @@ bool GrowByFigures(const FigureRef& ref, Box& box) {
 }  // namespace
 
 void GrowBox(const FigureRef& ref, Box& box) {
-    if (QevSgmGetType(ref.id) != 0) return;
+    if (QevSgmGetType(ref.id) != QEV_SGM_TYPE_ORDINARY) return;
     if (!GrowByFigures(ref, box)) return;
     for (int element = QevSgmGetHeadElementId(ref.id); element != -1;
          element = QevElmGetNextElementId(element)) {
@@ -85,7 +78,7 @@ bool BuildSideViewTable(void* s1, void* s2, void* s3, Box& sideViewBox, bool& tr
     SideViewCount = 0;
     sideViewBox = Box{};
     truncated = false;
-    const int handle = QevIddOpenSelIdData(1, s1, s2, s3);
+    const int handle = QevIddOpenSelIdData(QEV_IDD_PICKED, s1, s2, s3);
     PickEntry entry{};
     for (int at = QevIddGetHeadSelIdData(handle, &entry); at != -1;
          at = QevIddGetNextSelIdData(handle, &entry)) {
@@ -95,7 +88,7 @@ bool BuildSideViewTable(void* s1, void* s2, void* s3, Box& sideViewBox, bool& tr
             truncated = true;
             break;
         }
-        const int newSegment = QevSgmChangeProjection(entry.segment, kSideViewPlane);
+        const int newSegment = QevSgmChangeProjection(entry.segment, QEV_PLANE_SIDE_VIEW);
         if (newSegment == -1) {
             QevMsgPutErrorMessage(L"투영면을 변경할 수 없습니다.");
             QevIddCloseSelIdData(handle);

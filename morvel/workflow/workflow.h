@@ -2,17 +2,13 @@
 // tables they build, the HoleLayer DB of each hole and the section generation driver.
 #pragma once
 
+#include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
 #include "morvel/tables/tables.h"
 
 namespace morvel {
 
 // ---- data types ----
-
-// A bounding box; the start values are an empty box that any point grows.
-struct Box {
-    double minX = 10000000, minY = 10000000, maxX = -10000000, maxY = -10000000;
-};
 
 // Which section figure draws an item, by its hole type code.
 enum class SectionFigure { Drill, Tap, Plain };

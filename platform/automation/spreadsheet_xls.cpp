@@ -1,6 +1,7 @@
 // The "Excel.Application" stand-in: the object-model subset the plug-in calls, over .xls files
 // read with FreeXL in the reader process qev_xls_reader. Workbooks are only read, never written.
 #include "platform/automation/automation_server.h"
+#include "platform/automation/dispatch_ids.h"
 #include "platform/automation/handover.h"
 #include "platform/system/system.h"
 
@@ -18,20 +19,7 @@ namespace {
 
 std::atomic<bool> serverAvailable{true};
 
-// Dispatch ids of the subset, as the application publishes them.
-constexpr DispId kDefaultMember = 0x0;
-constexpr DispId kWorkbooks = 0x23C;
-constexpr DispId kVisible = 0x22E;
-constexpr DispId kUserControl = 0x4BA;
-constexpr DispId kQuit = 0x12E;
-constexpr DispId kOpen = 0x783;
-constexpr DispId kWorksheets = 0x1EE;
-constexpr DispId kCount = 0x76;
-constexpr DispId kItem = 0xAA;
-constexpr DispId kName = 0x6E;
-constexpr DispId kActivate = 0x130;
-constexpr DispId kRange = 0xC5;
-constexpr DispId kValue2 = 0x56C;
+using namespace excel_dispid;
 
 constexpr int kMaxRows = 65536;     // the .xls format's sheet size
 constexpr int kMaxColumns = 256;

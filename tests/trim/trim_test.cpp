@@ -1,6 +1,7 @@
 // Trimming passes driven over real section figures in the host stand-in, read back as chains.
 #include "morvel/trim/trim.h"
 
+#include "morvel/geometry/check.h"
 #include "morvel/master/master.h"
 #include "morvel/section/section.h"
 #include "morvel/settings/settings.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -789,6 +791,38 @@ TEST_F(TrimTest, CutDrillPointOnlyCutsTwoObliqueLines) {
             EXPECT_EQ(got.lineType, 8);
             EXPECT_EQ(got.third, 9);
         }
+    }
+}
+
+TEST_F(TrimTest, BrokenInvariantsAreReportedNotClamped) {
+    struct Row {
+        const char* name;
+        std::function<void(HoleLayer&, CreatedSegmentTable&)> run;
+    };
+    const Row rows[] = {
+        {"HoleUp item past the created-segment records",
+         [](HoleLayer& plate, CreatedSegmentTable& table) { TrimUpItem(kCreatedSegmentRecords, plate, table); }},
+        {"HoleDown item past its list's count",
+         [](HoleLayer& plate, CreatedSegmentTable& table) { TrimDownItem(3, plate, table); }},
+        {"HoleThru count past the list's room",
+         [](HoleLayer& plate, CreatedSegmentTable& table) {
+             plate.thru.count = kHoleItemCapacity + 1;
+             TrimThruItems(plate, table);
+         }},
+        {"drill point index past the list",
+         [](HoleLayer&, CreatedSegmentTable& table) { CutDrillPoint(table.records[1].up, 0, {0, 0}, {1, 0}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ResetHostAndTranscript();
+        HoleLayer plate;
+        plate.down.count = 2;
+        CreatedSegmentTable table;
+        EXPECT_THROW(row.run(plate, table), InvariantBroken);
+        const std::vector<std::string> errors = Texts("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].rfind("[Morvel] 내부 오류: ", 0), 0u) << errors[0];
+        EXPECT_TRUE(qev::SnapshotDrawing().segments.empty());
     }
 }
 

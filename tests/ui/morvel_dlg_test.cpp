@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "morvel/settings/settings.h"
-#include "morvel/ui/format_number.h"
+#include "morvel/geometry/number_text.h"
 #include "morvel/ui/morvel_dlg.h"
 #include "morvel/ui/resource.h"
 #include "ui_fixture.h"
@@ -190,6 +190,50 @@ TEST_F(MorvelDlgTest, MasterReloadClosesWithOkAndSavesNothing) {
     EXPECT_EQ(dialog.m_SaveOnOk, 0);
     EXPECT_EQ(Stored(L"mLayerBolt"), L"5");
     EXPECT_EQ(PendingDialogActions(), 1u);
+}
+
+// Two dialogs open on one registry (two host processes): the second opens before the first saves.
+TEST_F(MorvelDlgTest, TwoOpenDialogsKeepEachOthersChanges) {
+    struct Row {
+        const char* name;
+        bool firstSavesFirst;
+        const char* secondLayer;     // what the second dialog types into the bolt layer
+        const wchar_t* layer;        // the bolt layer stored at the end
+    };
+    const Row rows[] = {
+        {"first saves first", true, nullptr, L"7"},
+        {"second saves first", false, nullptr, L"7"},
+        {"both change one value: the later save wins", true, "9", L"9"},
+        {"both change one value, other order", false, "9", L"7"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        platform::UseRegistryFile((folder_ / (std::string(row.name) + ".reg")).string());
+        Store(L"mComment2Bolt", L"X");
+        QueueDialogActions({Text(IDC_LAYER_BOLT, "7"), Click(IDOK)});
+        MorvelDlg first;
+        ASSERT_EQ(first.DoModal(), IDOK);
+        std::vector<DialogAction> second_actions = {Text(IDC_COMMENT1_BOLT, "W"), Click(IDC_IS_CENTER_LINE)};
+        if (row.secondLayer != nullptr) second_actions.push_back(Text(IDC_LAYER_BOLT, row.secondLayer));
+        second_actions.push_back(Click(IDOK));
+        QueueDialogActions(second_actions);
+        MorvelDlg second;
+        ASSERT_EQ(second.DoModal(), IDOK);
+        // A value neither dialog touched, changed elsewhere meanwhile, survives both saves.
+        Store(L"mComment2Bolt", L"x-other");
+        if (row.firstSavesFirst) {
+            first.SaveToRegistry();
+            second.SaveToRegistry();
+        } else {
+            second.SaveToRegistry();
+            first.SaveToRegistry();
+        }
+        EXPECT_EQ(Stored(L"mLayerBolt"), row.layer);
+        EXPECT_EQ(Stored(L"mComment1Bolt"), L"W");
+        EXPECT_EQ(Stored(L"IsCenterLine"), L"0");
+        EXPECT_EQ(Stored(L"mComment2Bolt"), L"x-other");
+        EXPECT_EQ(Stored(L"IsSectionDraw"), L"1");
+    }
 }
 
 TEST_F(MorvelDlgTest, PickedColourIsStoredAtOnceWhateverTheDialogsOutcome) {

@@ -2,6 +2,8 @@
 // path, the loop over the holes and the user's layer made current again on every path.
 #include "workflow_fixture.h"
 
+#include "morvel/geometry/check.h"
+
 #include <set>
 
 namespace morvel::test {
@@ -245,6 +247,26 @@ TEST_F(Command, TappedStepWithoutMasterRowStopsAndTheUserLayerReturns) {
     const std::vector<int> layers = NewSegmentLayers(before, after);
     EXPECT_FALSE(layers.empty()) << "plate 1 stays drawn";
     for (int layer : layers) EXPECT_EQ(layer, 1);
+}
+
+// A figure step that overfills its plate's HoleThru list, as a fault elsewhere would.
+bool OverfillingPlain(HoleItem& item, SegmentIdList& created) {
+    HoleLayerDB[1].thru.count = kHoleItemCapacity + 1;
+    return Plain(item, created);
+}
+
+TEST_F(HoleLoop, BrokenInvariantIsReportedAndEndsTheStepWithTheUserLayerBack) {
+    GenerationSteps steps = kRecorders;
+    steps.drawPlain = OverfillingPlain;
+    QevLyrSetCurrentLayer(42);
+    EXPECT_THROW(GenerateHoles(1, HoleLayerDB, steps), InvariantBroken);
+    EXPECT_EQ(calls, std::vector<std::string>{"plain 301 on 5"}) << "nothing past the broken list is drawn";
+    EXPECT_EQ(QevLyrGetCurrentLayer(), 42);
+    const std::vector<std::string> errors = Texts("error");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("[Morvel] 내부 오류: list.count <= kHoleItemCapacity"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("generate.cpp:"), std::string::npos) << errors[0];
+    EXPECT_TRUE(MessageBoxes().empty());
 }
 
 }  // namespace

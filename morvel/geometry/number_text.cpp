@@ -1,5 +1,7 @@
-// Number texts with a minimum number of decimals.
-#include "morvel/bolt/bolt_note.h"
+// Number texts: printf's formatting into a buffer sized from the text itself.
+#include "morvel/geometry/number_text.h"
+
+#include "morvel/geometry/geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,16 +21,23 @@ bool NeedsRounding(double value, int places) {
     return std::fabs(value) < kWholeFrom && scaled < 9.0e18;
 }
 
+// A huge value prints hundreds of digits, so the buffer is sized from the text.
+std::wstring PrintedNumber(const char* format, double value) {
+    const int length = std::snprintf(nullptr, 0, format, value);
+    if (length <= 0) return std::wstring();
+    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+    std::snprintf(buffer.data(), buffer.size(), format, value);
+    std::wstring text;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(length); ++i)
+        text += static_cast<wchar_t>(static_cast<unsigned char>(buffer[i]));
+    return text;
+}
+
 }  // namespace
 
 std::wstring FormatNumber(double value, int minDecimals, int places) {
     const double x = NeedsRounding(value, places) ? RoundDecimal(value, places) : value;
-    // "%f" of a huge value runs to hundreds of digits: size the buffer from the text itself.
-    const int length = std::snprintf(nullptr, 0, "%f", x);
-    if (length <= 0) return std::wstring();
-    std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
-    std::snprintf(buffer.data(), buffer.size(), "%f", x);
-    std::wstring text(buffer.begin(), buffer.begin() + length);
+    std::wstring text = PrintedNumber("%f", x);
     const std::size_t point = text.find(L'.');
     if (point == std::wstring::npos) return text;
     while (text.back() == L'0') text.pop_back();
@@ -39,5 +48,7 @@ std::wstring FormatNumber(double value, int minDecimals, int places) {
     }
     return text;
 }
+
+std::wstring WholeNumberText(double value) { return PrintedNumber("%.0f", value); }
 
 }  // namespace morvel

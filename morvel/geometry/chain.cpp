@@ -1,0 +1,44 @@
+// Chains of figures built into host segments: the one way every figure of the plug-in is drawn.
+#include "morvel/geometry/geometry.h"
+
+#include <vector>
+
+namespace morvel {
+
+int BuildChain(int segment, const FigureRecord* figures, int count, const QevAttr* attr) {
+    if (figures == nullptr || count <= 0) return -1;
+    int element = QevFigCreateFigure(segment, &figures[count - 1]);
+    if (attr != nullptr) QevFigSetLineType(element, attr);
+    for (int i = count - 2; i >= 0 && element != -1; --i) {
+        element = QevFigInsertFigure(element, &figures[i]);
+        if (attr != nullptr) QevFigSetLineType(element, attr);
+    }
+    return element;
+}
+
+namespace {
+
+int DrawLines(const Point* points, int count, const QevAttr& attr, bool closed,
+              std::vector<std::uint32_t>* created) {
+    if (points == nullptr || count < 2) return -1;
+    const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
+    if (created != nullptr) created->push_back(static_cast<std::uint32_t>(segment));
+    std::vector<FigureRecord> lines;
+    lines.reserve(static_cast<std::size_t>(count - 1));
+    for (int i = 0; i + 1 < count; ++i) lines.push_back(LineRecord(points[i], points[i + 1]));
+    BuildChain(segment, lines.data(), count - 1, &attr);
+    if (closed) QevFigSetClosed(segment, 1);
+    return segment;
+}
+
+}  // namespace
+
+int DrawChain(const Point* points, int count, const QevAttr& attr, bool closed) {
+    return DrawLines(points, count, attr, closed, nullptr);
+}
+
+int DrawChain(const Point* points, int count, const QevAttr& attr, std::vector<std::uint32_t>& created) {
+    return DrawLines(points, count, attr, false, &created);
+}
+
+}  // namespace morvel

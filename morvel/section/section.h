@@ -28,10 +28,10 @@ Point FramePoint(const SectionFrame& frame, double s, double t);
 // such row wins; 0 when there is none.
 int FindTapRow(double diameter);
 
-// Hole types 101-199: bore walls, chamfers, and for blind items the 118-degree drill point.
+// Drilled types (IsDrilledType): bore walls, chamfers, and for blind items the drill point.
 bool DrawDrillSection(HoleItem& item, SegmentIdList& created);
 
-// Hole types 401-499: thread and tap-drill lines with the pitch from the tap master. False, after
+// Tapped types (IsTappedType): thread and tap-drill lines with the pitch from the tap master. False, after
 // the message box, when the master has no row for the item's diameter; the item is then unchanged.
 bool DrawTapSection(HoleItem& item, SegmentIdList& created);
 

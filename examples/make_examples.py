@@ -15,6 +15,20 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 BOLT_LAYER = 88
 
+# Hole data that fits the shipped bolt master (data/bolt.csv, ISO 4017 hexagon heads): a counterbore
+# holds the head's width across corners with room for a socket around it and is deeper than the
+# head; a tapped depth is at least the engagement the bolt-length rule gives a bolt (two diameters)
+# plus the tap's run-out, so that no bolt reaches past the full thread, and the plate holds the
+# tap drill's bore and point.
+HEX_COUNTERBORE = {8: (24.0, 6.0), 10: (28.0, 7.0)}   # M: (diameter, depth) for e = 15.01, 18.48
+TAP_PITCH = {6: 1.0, 8: 1.25, 10: 1.5}                 # data/tap.csv
+
+
+def tapped_depth(m):
+    """The shortest whole-millimetre thread depth for a bolt engaging 2·M, plus the run-out."""
+    run_out = TAP_PITCH[m] / (2 * math.tan(math.radians(30)))
+    return float(math.ceil(2 * m + run_out))
+
 
 class DrawingBuilder:
     """Collects segments and holes with explicit segment ids (sessions pick by id)."""
@@ -121,20 +135,23 @@ def plates_example():
     d.rectangle(1, 0, 0, width, depth)                       # the plan view: plate 1 seen from above
 
     holes = [
-        # 1: counterbore for an M8 cap screw over a through clearance in plate 1, tapped blind in plate 2
-        ((20.0, 30.0), [step(301, 1, 14.0, depth=8.6), step(301, 1, 9.0, through=True),
-                        step(401, 2, 8.0, depth=12.0)]),
+        # 1: counterbore for an M8 hexagon bolt over a through clearance in plate 1, tapped blind in plate 2
+        ((20.0, 30.0), [step(301, 1, HEX_COUNTERBORE[8][0], depth=HEX_COUNTERBORE[8][1]),
+                        step(301, 1, 9.0, through=True), step(401, 2, 8.0, depth=tapped_depth(8))]),
         # 2: plain through bore in plate 1, drilled blind bore with a chamfer in plate 2
         ((60.0, 30.0), [step(301, 1, 16.0, through=True), step(101, 2, 10.0, depth=12.0, chamfer1=1.0)]),
-        # 3: counterbore and clearance through plates 1 and 2, tapped through in plate 3 (M10)
-        ((100.0, 30.0), [step(301, 1, 18.0, depth=10.8), step(301, 1, 11.0, through=True),
-                         step(301, 2, 11.0, through=True), step(401, 3, 10.0, through=True)]),
+        # 3: counterbore and clearance through plates 1 and 2, tapped through in plate 3 (M10), which is
+        # thick enough for the bolt's engagement
+        ((100.0, 30.0), [step(301, 1, HEX_COUNTERBORE[10][0], depth=HEX_COUNTERBORE[10][1]),
+                         step(301, 1, 11.0, through=True), step(301, 2, 11.0, through=True),
+                         step(401, 3, 10.0, through=True)]),
     ]
     hole_segments = [d.hole(1, centre, steps) for centre, steps in holes]
 
     # The side view below the plan, on the same x: plates from the top down.
     top = -20.0
-    thickness = {1: 15.0, 2: 24.0, 3: 12.0, 4: 15.0}
+    # Plate 2 holds hole 1's tap drill (thread, run-out, bore and point); plate 3 the M10's engagement.
+    thickness = {1: 15.0, 2: 30.0, 3: tapped_depth(10), 4: 15.0}
     y = top
     for number in (1, 2, 3, 4):
         d.rectangle(number, 0, y - thickness[number], width, y)
@@ -145,7 +162,8 @@ def plates_example():
 
 
 # The three plates of allfigures, from the plan view outwards.
-STACK = [(1, "TOP", 14.0), (2, "MIDDLE", 16.0), (3, "BOTTOM", 24.0)]
+# The bottom plate holds hole 1's M10 tap drill, and blind steps from both faces.
+STACK = [(1, "TOP", 14.0), (2, "MIDDLE", 16.0), (3, "BOTTOM", 32.0)]
 
 
 def allfigures_example():
@@ -157,8 +175,8 @@ def allfigures_example():
 
     holes = [
         # 1: a bolted stack: M10 counterbore and clearance through plates 1 and 2, tapped blind in 3
-        [step(301, 1, 18.0, depth=10.8), step(301, 1, 11.0, through=True), step(301, 2, 11.0, through=True),
-         step(401, 3, 10.0, depth=15.0)],
+        [step(301, 1, HEX_COUNTERBORE[10][0], depth=HEX_COUNTERBORE[10][1]), step(301, 1, 11.0, through=True),
+         step(301, 2, 11.0, through=True), step(401, 3, 10.0, depth=tapped_depth(10))],
         # 2: drilled through plate 1 with chamfers on both faces
         [step(101, 1, 10.0, through=True, chamfer1=1.0, chamfer2=1.0)],
         # 3: drilled blind into plate 2 with a chamfer, and one from the far face of plate 3

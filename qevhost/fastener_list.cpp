@@ -1,6 +1,8 @@
 // The fastener list: how many bolts of each size a session drew, counted by their annotations.
 #include "qevhost/fastener_list.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <unordered_set>
 
@@ -18,6 +20,49 @@ std::string CsvField(const std::string& text) {
     std::string quoted = "\"";
     for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
+}
+
+// The length of the valid UTF-8 sequence at text[i] (shortest form, no surrogates), or 0.
+std::size_t Utf8Length(const std::string& text, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+    unsigned char c1 = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+        return 0;
+    return length;
+}
+
+// Text as XML character data: markup characters as entities; bytes that are not UTF-8 and
+// control characters, which XML cannot hold, as '?'.
+std::string XmlText(const std::string& text) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t length = Utf8Length(text, i);
+        char c = text[i];
+        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out.append(text, i, length);
+        i += length;
+    }
+    return out;
+}
+
+bool EndsWithXml(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return end == ".xml";
 }
 
 }  // namespace
@@ -39,6 +84,27 @@ std::string FastenerCsv(const std::vector<FastenerCount>& list) {
     std::string out = "annotation,count\n";
     for (const FastenerCount& f : list) out += CsvField(f.annotation) + "," + std::to_string(f.count) + "\n";
     return out;
+}
+
+std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list) {
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<?mso-application progid=\"Excel.Sheet\"?>\n"
+        "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
+        " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
+        " <Worksheet ss:Name=\"Fasteners\">\n"
+        "  <Table>\n"
+        "   <Row><Cell><Data ss:Type=\"String\">annotation</Data></Cell>"
+        "<Cell><Data ss:Type=\"String\">count</Data></Cell></Row>\n";
+    for (const FastenerCount& f : list)
+        out += "   <Row><Cell><Data ss:Type=\"String\">" + XmlText(f.annotation) +
+               "</Data></Cell><Cell><Data ss:Type=\"Number\">" + std::to_string(f.count) + "</Data></Cell></Row>\n";
+    out += "  </Table>\n </Worksheet>\n</Workbook>\n";
+    return out;
+}
+
+std::string FastenerListForFile(const std::vector<FastenerCount>& list, const std::string& path) {
+    return EndsWithXml(path) ? FastenerSpreadsheetXml(list) : FastenerCsv(list);
 }
 
 std::string ReadableFastenerList(const std::vector<FastenerCount>& list) {

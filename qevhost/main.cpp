@@ -64,7 +64,7 @@ void AddOutputOptions(CLI::App* app, Options& o) {
     app->add_option("--png", o.outputs.png, "Picture of the result (PNG)");
     app->add_option("--view", o.outputs.view, "Window of the pictures: x0,y0,x1,y1");
     app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)");
-    app->add_option("--bom", o.outputs.bom, "Fastener list (CSV)");
+    app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
     app->add_option("--registry", o.registry, "The .reg file holding HKEY_CURRENT_USER");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
     app->add_option("--spreadsheet-program", o.spreadsheetProgram,
@@ -270,7 +270,7 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         else w.Fail("transcript", error);
     }
     if (!out.bom.empty()) {
-        if (platform::WriteFileAtomically(out.bom, qevhost::FastenerCsv(fasteners), error))
+        if (platform::WriteFileAtomically(out.bom, qevhost::FastenerListForFile(fasteners, out.bom), error))
             w.Note("fastener list", out.bom);
         else w.Fail("fastener list", error);
     }

@@ -6,9 +6,10 @@ packages=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
-  libfreexl-dev libdxflib-dev libcairo2-dev fonts-noto-cjk
+  libfreexl-dev libdxflib-dev libcairo2-dev libpng-dev fonts-noto-cjk
   g++-mingw-w64-x86-64
-  python3 python3-xlwt python3-ezdxf
+  python3 python3-xlwt python3-ezdxf python3-matplotlib python3-numpy
+  libreoffice-calc-nogui
 )
 
 missing=()

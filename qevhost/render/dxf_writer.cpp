@@ -1,4 +1,4 @@
-// Writes a drawing as DXF 2000 with dxflib, through a private temporary file, then commits it.
+// Writes a drawing as DXF 2000 with dxflib, into memory, then commits the file atomically.
 #include "qevhost/render/dxf_writer.h"
 
 #include "platform/system/atomic_file.h"
@@ -7,19 +7,12 @@
 
 #include <dl_dxf.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
+#include <exception>
 #include <set>
-#include <sstream>
 #include <vector>
-
-#include <iconv.h>
-#include <unistd.h>
 
 namespace qevhost {
 
@@ -27,6 +20,13 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr const char* kTextStyle = "Standard";
+// Malgun Gothic ships with every Windows since Vista and has Hangul; Windows CAD programs find it
+// by this file name and family. Readers that substitute SHX fonts take the Korean big font.
+constexpr const char* kFontFile = "malgun.ttf";
+constexpr const char* kFontFamily = "Malgun Gothic";
+constexpr const char* kBigFontFile = "whgtxt.shx";
+// The file is ASCII only (everything else goes as \U+XXXX), so the default code page reads it.
+constexpr const char* kCodePageName = "ANSI_1252";
 // $INSUNITS value for millimetres.
 constexpr int kMillimetres = 4;
 // DXF lineweight codes: "by layer" for entities, "default" for layers.
@@ -34,6 +34,55 @@ constexpr int kLineWeightByLayer = -1;
 constexpr int kLineWeightDefault = -3;
 // Layers show in white (black on a white screen), as the host's colour 0 does.
 constexpr int kLayerColour = 7;
+// The largest coordinate, radius, size or angle written. Past it a millimetre drawing keeps nothing
+// below a micrometre in a double, and dxflib's fixed number buffer overflows from about 1e238.
+constexpr double kLargestValue = 1e12;
+// The window the file opens with: the extent widened by this share of its longer side on every
+// side, shown on a screen of this width-to-height ratio.
+constexpr double kViewMargin = 0.05;
+constexpr double kScreenAspect = 1.6;
+// The extent of a drawing with nothing in it.
+constexpr qev::Box kEmptyExtent{0, 0, 100, 100};
+
+// dxflib's ASCII writer with its output collected in memory rather than a file: no scratch file,
+// and numbers formatted without dxflib's fixed-size buffer, in the same form ("%.16f", trailing
+// zeros cut down to one decimal). The base class opens no file for the empty name.
+class MemoryWriter : public DL_WriterA {
+public:
+    MemoryWriter() : DL_WriterA("", DL_VERSION_2000) {}
+
+    std::string& Text() { return text_; }
+
+    void dxfReal(int gc, double value) const override {
+        int length = std::snprintf(nullptr, 0, "%.16f", value);
+        std::string number(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+        if (length > 0) std::snprintf(number.data(), number.size() + 1, "%.16f", value);
+        std::replace(number.begin(), number.end(), ',', '.');   // a locale's decimal comma
+        std::size_t dot = number.find('.');
+        if (dot != std::string::npos) {
+            std::size_t last = number.find_last_not_of('0');
+            number.erase(std::max(last + 1, dot + 2));
+        }
+        dxfString(gc, number);
+    }
+    void dxfInt(int gc, int value) const override { dxfString(gc, std::to_string(value)); }
+    void dxfHex(int gc, int value) const override {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%0X", static_cast<unsigned>(value));
+        dxfString(gc, digits);
+    }
+    void dxfString(int gc, const char* value) const override { dxfString(gc, std::string(value ? value : "")); }
+    void dxfString(int gc, const std::string& value) const override {
+        text_ += gc < 10 ? "  " : gc < 100 ? " " : "";
+        text_ += std::to_string(gc);
+        text_ += '\n';
+        text_ += value;
+        text_ += '\n';
+    }
+
+private:
+    mutable std::string text_;
+};
 
 // Decodes one UTF-8 sequence at text[i]; an invalid byte comes back as '?' and length 1.
 unsigned long NextCodePoint(const std::string& text, std::size_t& i) {
@@ -56,54 +105,21 @@ unsigned long NextCodePoint(const std::string& text, std::size_t& i) {
     return code;
 }
 
-// DXF 2000 text is 8-bit in the code page that $DWGCODEPAGE names. Korean is what the host's users
-// write, so the file declares the Korean code page; characters it lacks go as \U+XXXX, which CAD
-// readers decode. Control characters would break the group-code lines.
-constexpr const char* kCodePageName = "ANSI_949";
-constexpr const char* kCodePageIconv = "CP949";
-
-class CodePageEncoder {
-public:
-    CodePageEncoder() : cd_(iconv_open(kCodePageIconv, "UTF-32LE")) {}
-    ~CodePageEncoder() {
-        if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-    }
-    CodePageEncoder(const CodePageEncoder&) = delete;
-    CodePageEncoder& operator=(const CodePageEncoder&) = delete;
-
-    // The code page's bytes for one character, or false when it has none.
-    bool Encode(unsigned long code, std::string& out) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
-        char in[4] = {static_cast<char>(code & 0xFF), static_cast<char>((code >> 8) & 0xFF),
-                      static_cast<char>((code >> 16) & 0xFF), static_cast<char>((code >> 24) & 0xFF)};
-        char bytes[8];
-        char* inPointer = in;
-        char* outPointer = bytes;
-        std::size_t inLeft = sizeof in, outLeft = sizeof bytes;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd_, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<std::size_t>(-1)) return false;
-        out.append(bytes, static_cast<std::size_t>(outPointer - bytes));
-        return true;
-    }
-
-private:
-    iconv_t cd_;
-};
-
+// ASCII only: every other character of the Basic Multilingual Plane as \U+XXXX, which CAD readers
+// decode whatever code page they assume. A backslash in a text goes escaped too, so that it never
+// starts an escape of its own; control characters would break the group-code lines.
 std::string DxfText(const std::string& utf8, bool forName) {
     static const std::string kNotInNames = "<>/\\\":;?*|=`,";
-    CodePageEncoder encoder;
     std::string out;
     std::size_t i = 0;
     while (i < utf8.size()) {
         unsigned long code = NextCodePoint(utf8, i);
         if (code < 0x20 || code == 0x7F) {
             out += forName ? '_' : ' ';
-        } else if (code < 0x80) {
+        } else if (code < 0x80 && !(code == '\\' && !forName)) {
             char c = static_cast<char>(code);
             out += forName && kNotInNames.find(c) != std::string::npos ? '_' : c;
-        } else if (encoder.Encode(code, out)) {
-        } else if (!forName && code <= 0xFFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        } else if (code <= 0xFFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\U+%04lX", code);
             out += escape;
@@ -119,7 +135,58 @@ double Degrees(double radians) {
     return degrees < 0 ? degrees + 360 : degrees;
 }
 
-double CharHeight(const qev::Note& note) { return note.charSize[1] > 0 ? note.charSize[1] : note.charSize[0]; }
+bool Small(double value) { return std::fabs(value) <= kLargestValue; }
+bool Small(const QevPoint& p) { return Small(p.x) && Small(p.y); }
+
+// Empty when every number of the figure may go to the file, else what is too large.
+std::string FigureMagnitudeFault(const FigureRecord& f) {
+    switch (f.kind) {
+    case 1: return Small(f.u.line.start) && Small(f.u.line.end) ? "" : "a line end";
+    case 2:
+        if (!Small(f.u.circle.centre)) return "the circle's centre";
+        return Small(f.u.circle.radius) ? "" : "the circle's radius";
+    case 3:
+        if (!Small(f.u.arc.centre) || !Small(f.u.arc.start) || !Small(f.u.arc.end)) return "an arc point";
+        return Small(f.u.arc.radius) ? "" : "the arc's radius";
+    case 9: return Small(f.u.point) ? "" : "the point";
+    default: return "";
+    }
+}
+
+bool Small(const qev::Point& p) { return Small(p.x) && Small(p.y); }
+
+std::string NoteMagnitudeFault(const qev::Note& note) {
+    if (!Small(note.anchor)) return "the annotation's anchor";
+    if (!Small(note.angle)) return "the annotation's angle";
+    for (double size : note.charSize)
+        if (!Small(size)) return "the annotation's character size";
+    return "";
+}
+
+// False, naming the segment and element, for a number too large for the file.
+bool CheckMagnitudes(const qev::Drawing& drawing, std::string& error) {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", kLargestValue);
+    for (const qev::Segment& segment : drawing.segments) {
+        for (const qev::Element& element : segment.elements) {
+            std::string fault = FigureMagnitudeFault(element.figure);
+            if (!fault.empty()) {
+                error = "segment " + std::to_string(segment.id) + ", element " + std::to_string(element.id) + ": " +
+                        fault + " is larger than " + limit + " in magnitude, which a DXF file cannot hold";
+                return false;
+            }
+        }
+        for (const qev::Note& note : segment.notes) {
+            std::string fault = NoteMagnitudeFault(note);
+            if (!fault.empty()) {
+                error = "segment " + std::to_string(segment.id) + ", annotation " + std::to_string(note.id) + ": " +
+                        fault + " is larger than " + limit + " in magnitude, which a DXF file cannot hold";
+                return false;
+            }
+        }
+    }
+    return true;
+}
 
 DL_Attributes EntityAttributes(const std::string& layer, const QevAttr& attr) {
     DL_Attributes attributes(layer, NearestAci(HostColourRgb(attr.colour)), kLineWeightByLayer,
@@ -127,9 +194,98 @@ DL_Attributes EntityAttributes(const std::string& layer, const QevAttr& attr) {
     return attributes;
 }
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& layers) {
+void WriteHeader(DL_Dxf& dxf, DL_WriterA& dw, const qev::Box& extent) {
+    dxf.writeHeader(dw);
+    dw.dxfString(9, "$INSUNITS");
+    dw.dxfInt(70, kMillimetres);
+    dw.dxfString(9, "$DWGCODEPAGE");
+    dw.dxfString(3, kCodePageName);
+    dw.dxfString(9, "$MEASUREMENT");
+    dw.dxfInt(70, 1);
+    dw.dxfString(9, "$LTSCALE");
+    dw.dxfReal(40, 1.0);
+    dw.dxfString(9, "$EXTMIN");
+    dw.coord(10, extent.x0, extent.y0, 0.0);
+    dw.dxfString(9, "$EXTMAX");
+    dw.coord(10, extent.x1, extent.y1, 0.0);
+    dw.sectionEnd();
+}
+
+// The *ACTIVE viewport, as dxflib writes it, but centred on the extent and tall enough that the
+// extent and a margin fill a screen of kScreenAspect.
+void WriteViewport(DL_WriterA& dw, const qev::Box& extent) {
+    double w = extent.x1 - extent.x0, h = extent.y1 - extent.y0;
+    double margin = kViewMargin * std::max({w, h, 1.0});
+    double height = std::max(h + 2 * margin, (w + 2 * margin) / kScreenAspect);
+    dw.dxfString(0, "TABLE");
+    dw.dxfString(2, "VPORT");
+    dw.dxfHex(5, 0x8);
+    dw.dxfString(100, "AcDbSymbolTable");
+    dw.dxfInt(70, 1);
+    dw.dxfString(0, "VPORT");
+    dw.handle();
+    dw.dxfString(100, "AcDbSymbolTableRecord");
+    dw.dxfString(100, "AcDbViewportTableRecord");
+    dw.dxfString(2, "*Active");
+    dw.dxfInt(70, 0);
+    dw.coord(10, 0.0, 0.0);                                               // lower left of the screen
+    dw.coord(11, 1.0, 1.0);                                               // upper right
+    dw.coord(12, (extent.x0 + extent.x1) / 2, (extent.y0 + extent.y1) / 2);   // view centre
+    dw.coord(13, 0.0, 0.0);                                               // snap base
+    dw.coord(14, 10.0, 10.0);                                             // snap spacing
+    dw.coord(15, 10.0, 10.0);                                             // grid spacing
+    dw.coord(16, 0.0, 0.0, 1.0);                                          // view direction
+    dw.coord(17, 0.0, 0.0, 0.0);                                          // target
+    dw.dxfReal(40, height);
+    dw.dxfReal(41, kScreenAspect);
+    dw.dxfReal(42, 50.0);
+    dw.dxfReal(43, 0.0);
+    dw.dxfReal(44, 0.0);
+    dw.dxfReal(50, 0.0);
+    dw.dxfReal(51, 0.0);
+    dw.dxfInt(71, 0);
+    dw.dxfInt(72, 100);
+    dw.dxfInt(73, 1);
+    dw.dxfInt(74, 3);
+    dw.dxfInt(75, 1);
+    dw.dxfInt(76, 1);
+    dw.dxfInt(77, 0);
+    dw.dxfInt(78, 0);
+    dw.dxfInt(281, 0);
+    dw.dxfInt(65, 1);
+    dw.coord(110, 0.0, 0.0, 0.0);
+    dw.coord(111, 1.0, 0.0, 0.0);
+    dw.coord(112, 0.0, 1.0, 0.0);
+    dw.dxfInt(79, 0);
+    dw.dxfReal(146, 0.0);
+    dw.dxfString(0, "ENDTAB");
+}
+
+// The text style, written by hand: dxflib's own puts the font only into the extended data.
+void WriteTextStyle(DL_WriterA& dw) {
+    dw.tableStyle(1);
+    dw.dxfString(0, "STYLE");
+    dw.handle();
+    dw.dxfString(100, "AcDbSymbolTableRecord");
+    dw.dxfString(100, "AcDbTextStyleTableRecord");
+    dw.dxfString(2, kTextStyle);
+    dw.dxfInt(70, 0);
+    dw.dxfReal(40, 0.0);    // no fixed height
+    dw.dxfReal(41, 1.0);    // width factor
+    dw.dxfReal(50, 0.0);    // oblique angle
+    dw.dxfInt(71, 0);
+    dw.dxfReal(42, 2.5);    // last height used
+    dw.dxfString(3, kFontFile);
+    dw.dxfString(4, kBigFontFile);
+    dw.dxfString(1001, "ACAD");
+    dw.dxfString(1000, kFontFamily);
+    dw.dxfInt(1071, 0);
+    dw.tableEnd();
+}
+
+void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& layers, const qev::Box& extent) {
     dw.sectionTables();
-    dxf.writeVPort(dw);
+    WriteViewport(dw, extent);
 
     const std::vector<LineTypeStyle>& types = HostLineTypes();
     dw.tableLinetypes(static_cast<int>(types.size()) + 2);
@@ -150,9 +306,7 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& la
                        DL_Attributes("", kLayerColour, kLineWeightDefault, "CONTINUOUS", 1.0));
     dw.tableEnd();
 
-    dw.tableStyle(1);
-    dxf.writeStyle(dw, DL_StyleData(kTextStyle, 0, 0.0, 1.0, 0.0, 0, 2.5, "txt", ""));
-    dw.tableEnd();
+    WriteTextStyle(dw);
 
     dxf.writeView(dw);
     dxf.writeUcs(dw);
@@ -204,9 +358,12 @@ void WriteElement(DL_Dxf& dxf, DL_WriterA& dw, const std::string& layer, const q
 void WriteNote(DL_Dxf& dxf, DL_WriterA& dw, const std::string& layer, const qev::Note& note) {
     std::string text = DxfText(note.text, false);
     if (text.empty()) return;   // an empty TEXT is refused by some readers and shows nothing anyway
-    // Centred on the anchor (horizontal centre, vertical middle), as the picture shows it.
-    DL_TextData data(note.anchor.x, note.anchor.y, 0, note.anchor.x, note.anchor.y, 0, CharHeight(note), 1.0, 0, 1, 2,
-                     text, kTextStyle, note.angle * kPi / 180);
+    // Centred on the anchor (horizontal centre, vertical middle), as the picture shows it; the
+    // angle within one turn, as readers show it.
+    double angle = std::fmod(note.angle, 360.0);
+    if (angle < 0) angle += 360;
+    DL_TextData data(note.anchor.x, note.anchor.y, 0, note.anchor.x, note.anchor.y, 0, NoteHeight(note), 1.0, 0, 1, 2,
+                     text, kTextStyle, angle * kPi / 180);
     dxf.writeText(dw, data, EntityAttributes(layer, QevAttr{0, 0, 0}));
 }
 
@@ -221,55 +378,24 @@ std::vector<std::string> UsedLayers(const qev::Drawing& drawing) {
     return layers;
 }
 
-// dxflib writes only to a named file: a private one in the temporary folder, read back afterwards.
-bool WriteThroughDxflib(const qev::Drawing& drawing, std::string& bytes, std::string& error) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string scratch = std::string(folder && *folder ? folder : "/tmp") + "/qevhost-dxf-XXXXXX";
-    int fd = ::mkstemp(scratch.data());
-    if (fd < 0) {
-        error = std::string("no temporary file (") + std::strerror(errno) + ")";
-        return false;
+std::string DxfBytes(const qev::Drawing& drawing) {
+    qev::Box extent = DrawingExtent(drawing).value_or(kEmptyExtent);
+    DL_Dxf dxf;
+    MemoryWriter dw;
+    WriteHeader(dxf, dw, extent);
+    WriteTables(dxf, dw, UsedLayers(drawing), extent);
+    WriteBlocks(dxf, dw);
+    dw.sectionEntities();
+    for (const qev::Segment& segment : drawing.segments) {
+        std::string layer = DxfLayerName(segment.layer, drawing.layerNames);
+        for (const qev::Element& element : segment.elements) WriteElement(dxf, dw, layer, element);
+        for (const qev::Note& note : segment.notes) WriteNote(dxf, dw, layer, note);
     }
-    ::close(fd);
-    bool ok = false;
-    {
-        DL_Dxf dxf;
-        std::unique_ptr<DL_WriterA> dw(dxf.out(scratch.c_str(), DL_Codes::AC1015));
-        if (!dw) {
-            error = "the temporary file cannot be opened";
-        } else {
-            dxf.writeHeader(*dw);
-            dw->dxfString(9, "$INSUNITS");
-            dw->dxfInt(70, kMillimetres);
-            dw->dxfString(9, "$DWGCODEPAGE");
-            dw->dxfString(3, kCodePageName);
-            dw->dxfString(9, "$MEASUREMENT");
-            dw->dxfInt(70, 1);
-            dw->sectionEnd();
-            WriteTables(dxf, *dw, UsedLayers(drawing));
-            WriteBlocks(dxf, *dw);
-            dw->sectionEntities();
-            for (const qev::Segment& segment : drawing.segments) {
-                std::string layer = DxfLayerName(segment.layer, drawing.layerNames);
-                for (const qev::Element& element : segment.elements) WriteElement(dxf, *dw, layer, element);
-                for (const qev::Note& note : segment.notes) WriteNote(dxf, *dw, layer, note);
-            }
-            dw->sectionEnd();
-            dxf.writeObjects(*dw);
-            dxf.writeObjectsEnd(*dw);
-            dw->dxfEOF();
-            dw->close();
-            std::ifstream in(scratch, std::ios::binary);
-            std::ostringstream content;
-            content << in.rdbuf();
-            bytes = content.str();
-            // dxflib does not report write errors; a file without its end marker is a failed write.
-            ok = in.good() && bytes.size() >= 4 && bytes.find("EOF", bytes.size() - 6) != std::string::npos;
-            if (!ok) error = "the temporary DXF file was not written whole";
-        }
-    }
-    std::remove(scratch.c_str());
-    return ok;
+    dw.sectionEnd();
+    dxf.writeObjects(dw);
+    dxf.writeObjectsEnd(dw);
+    dw.dxfEOF();
+    return std::move(dw.Text());
 }
 
 }  // namespace
@@ -283,13 +409,15 @@ std::string DxfLayerName(int layer, const std::map<int, std::string>& layerNames
 
 bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string& error) {
     std::string fault;
-    if (!CheckDrawable(drawing, fault)) {
+    if (!CheckDrawable(drawing, fault) || !CheckMagnitudes(drawing, fault)) {
         error = path + ": " + fault;
         return false;
     }
     std::string bytes;
-    if (!WriteThroughDxflib(drawing, bytes, fault)) {
-        error = path + ": " + fault;
+    try {
+        bytes = DxfBytes(drawing);
+    } catch (const std::exception& e) {
+        error = path + ": the DXF text could not be built (" + e.what() + ")";
         return false;
     }
     return platform::WriteFileAtomically(path, bytes, error);

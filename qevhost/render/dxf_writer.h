@@ -9,13 +9,16 @@
 namespace qevhost {
 
 // The DXF layer name of a host layer: its number, then "_" and its name when the drawing names it;
-// characters a DXF name cannot hold, and those the file's Korean code page (cp949) lacks, become "_".
-// The name comes in the file's code page, as it is written.
+// characters a DXF name cannot hold become "_", and every non-ASCII one is written \U+XXXX (those
+// past U+FFFF, which the escape cannot hold, become "_"). The name comes as it is written.
 std::string DxfLayerName(int layer, const std::map<int, std::string>& layerNames);
 
 // Writes LINE, ARC, CIRCLE, POINT and TEXT entities on one layer per host layer used, colours as
-// the nearest DXF colour index, host line types as named DXF line types, units millimetres.
-// Atomic: the file is whole or untouched. False with error naming the file or the faulty element.
+// the nearest DXF colour index, host line types as the common line-type names with our patterns,
+// texts in ASCII with \U+XXXX escapes in a style whose font has Hangul, units millimetres, and the
+// extent in $EXTMIN/$EXTMAX and the *ACTIVE viewport, so that the file opens fitted to the drawing.
+// Atomic: the file is whole or untouched, and no scratch file is made. False with error naming the
+// file and the faulty segment and element (a number that is not finite or too large for the file).
 bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string& error);
 
 }  // namespace qevhost

@@ -1,8 +1,9 @@
-// What the picture and DXF writers share: refusing geometry they cannot draw.
+// What the picture and DXF writers share: refusing geometry they cannot draw, and the extent.
 #pragma once
 
 #include "platform/qevlib/drawing.h"
 
+#include <optional>
 #include <string>
 
 namespace qevhost {
@@ -11,5 +12,14 @@ namespace qevhost {
 // finite number, a negative radius or character size, or a figure kind other than line, circle,
 // arc and point.
 bool CheckDrawable(const qev::Drawing& drawing, std::string& error);
+
+// A note's text height in drawing units: the character size's height, else its width. Pictures
+// and DXF both take it as the cap height (of "H"), as CAD readers do.
+double NoteHeight(const qev::Note& note);
+
+// The box that holds everything drawn: figures exactly (arcs by their extreme points), notes by an
+// estimate of their text box centred on the anchor; nullopt for a drawing with nothing in it.
+// Expects a drawing that CheckDrawable accepts.
+std::optional<qev::Box> DrawingExtent(const qev::Drawing& drawing);
 
 }  // namespace qevhost

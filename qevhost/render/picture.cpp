@@ -8,9 +8,13 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -27,22 +31,10 @@ constexpr double kEmptySide = 1e-9;
 constexpr double kBackground[3] = {12 / 255.0, 12 / 255.0, 16 / 255.0};
 // A font with Latin and Hangul glyphs, so that Korean annotations show.
 constexpr const char* kFontFamily = "Noto Sans CJK KR";
-
-struct Extent {
-    bool empty = true;
-    qev::Box box;
-    void Grow(double x, double y) {
-        if (empty) {
-            box = {x, y, x, y};
-            empty = false;
-            return;
-        }
-        box.x0 = std::min(box.x0, x);
-        box.y0 = std::min(box.y0, y);
-        box.x1 = std::max(box.x1, x);
-        box.y1 = std::max(box.y1, y);
-    }
-};
+// Cap height per em of common sans fonts, for a font that measures nothing.
+constexpr double kFallbackCapHeightPerEm = 0.72;
+// A dash pattern whose period is shorter than this many pixels is drawn solid.
+constexpr double kShortestDashPeriod = 2;
 
 double AngleOf(const QevPoint& centre, const QevPoint& p) { return std::atan2(p.y - centre.y, p.x - centre.x); }
 
@@ -51,52 +43,6 @@ double SweepOf(double start, double end) {
     double sweep = std::fmod(end - start, 2 * kPi);
     if (sweep <= 0) sweep += 2 * kPi;
     return sweep;
-}
-
-void GrowByArc(const FigureRecord& f, Extent& extent) {
-    const auto& arc = f.u.arc;
-    extent.Grow(arc.start.x, arc.start.y);
-    extent.Grow(arc.end.x, arc.end.y);
-    double start = AngleOf(arc.centre, arc.start);
-    double sweep = SweepOf(start, AngleOf(arc.centre, arc.end));
-    for (int quarter = 0; quarter < 4; ++quarter) {
-        double axis = quarter * kPi / 2;
-        if (SweepOf(start, axis) < sweep)
-            extent.Grow(arc.centre.x + arc.radius * std::cos(axis), arc.centre.y + arc.radius * std::sin(axis));
-    }
-}
-
-double CharHeight(const qev::Note& note) { return note.charSize[1] > 0 ? note.charSize[1] : note.charSize[0]; }
-
-void GrowByNote(const qev::Note& note, Extent& extent) {
-    // Text is centred on its anchor; half its length, guessed from the byte count, bounds it.
-    double reach = CharHeight(note) * (0.5 + 0.35 * static_cast<double>(note.text.size()));
-    extent.Grow(note.anchor.x - reach, note.anchor.y - reach);
-    extent.Grow(note.anchor.x + reach, note.anchor.y + reach);
-}
-
-Extent DrawingExtent(const qev::Drawing& drawing) {
-    Extent extent;
-    for (const qev::Segment& segment : drawing.segments) {
-        for (const qev::Element& element : segment.elements) {
-            const FigureRecord& f = element.figure;
-            switch (f.kind) {
-            case 1:
-                extent.Grow(f.u.line.start.x, f.u.line.start.y);
-                extent.Grow(f.u.line.end.x, f.u.line.end.y);
-                break;
-            case 2:
-                extent.Grow(f.u.circle.centre.x - f.u.circle.radius, f.u.circle.centre.y - f.u.circle.radius);
-                extent.Grow(f.u.circle.centre.x + f.u.circle.radius, f.u.circle.centre.y + f.u.circle.radius);
-                break;
-            case 3: GrowByArc(f, extent); break;
-            case 9: extent.Grow(f.u.point.x, f.u.point.y); break;
-            default: break;
-            }
-        }
-        for (const qev::Note& note : segment.notes) GrowByNote(note, extent);
-    }
-    return extent;
 }
 
 qev::Box Normalised(const qev::Box& b) {
@@ -148,9 +94,6 @@ class Painter {
 public:
     Painter(cairo_t* cr, const PictureFrame& frame) : cr_(cr), frame_(frame) {
         lineWidth_ = std::max(1.0, frame.width / 800.0);
-        // Dash patterns are kept at one size relative to the picture, whatever the drawing's scale,
-        // so that every line type stays recognisable.
-        dashUnit_ = std::max(1.0, frame.width / 400.0);
     }
 
     void Background() {
@@ -175,13 +118,13 @@ public:
 
     void Note(const qev::Note& note) {
         std::string text = ValidUtf8(note.text);
-        double size = CharHeight(note) * frame_.scale;
-        if (text.empty() || size <= 0) return;
+        double height = NoteHeight(note) * frame_.scale;
+        if (text.empty() || height <= 0) return;
         Rgb rgb = HostColourRgb(0);
         cairo_set_source_rgb(cr_, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
         cairo_save(cr_);
         cairo_select_font_face(cr_, kFontFamily, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr_, size);
+        cairo_set_font_size(cr_, height / CapHeightPerEm());
         double x, y;
         ToPixel(note.anchor.x, note.anchor.y, x, y);
         cairo_translate(cr_, x, y);
@@ -194,6 +137,20 @@ public:
     }
 
 private:
+    // The font's cap height (of "H") per unit of font size, measured once per picture: CAD readers
+    // take a text height as the cap height, cairo's font size is the em.
+    double CapHeightPerEm() {
+        if (capHeightPerEm_ > 0) return capHeightPerEm_;
+        constexpr double kProbeSize = 100;
+        cairo_save(cr_);
+        cairo_set_font_size(cr_, kProbeSize);
+        cairo_text_extents_t te;
+        cairo_text_extents(cr_, "H", &te);
+        cairo_restore(cr_);
+        capHeightPerEm_ = te.height > 0 ? te.height / kProbeSize : kFallbackCapHeightPerEm;
+        return capHeightPerEm_;
+    }
+
     void ToPixel(double x, double y, double& px, double& py) const {
         px = (x - frame_.window.x0) * frame_.scale;
         py = (frame_.window.y1 - y) * frame_.scale;
@@ -202,9 +159,16 @@ private:
     void SetStyle(const QevAttr& attr) {
         Rgb rgb = HostColourRgb(attr.colour);
         cairo_set_source_rgb(cr_, rgb.red / 255.0, rgb.green / 255.0, rgb.blue / 255.0);
+        // Dash lengths are the DXF's pattern in drawing units, as readers draw it at line-type
+        // scale 1; a period too short to see is drawn solid, as readers do.
         const LineTypeStyle& type = HostLineType(attr.lineType);
         std::vector<double> dashes;
-        for (double length : type.pattern) dashes.push_back(std::fabs(length) * dashUnit_);
+        double period = 0;
+        for (double length : type.pattern) {
+            dashes.push_back(std::fabs(length) * frame_.scale);
+            period += dashes.back();
+        }
+        if (period < kShortestDashPeriod) dashes.clear();
         cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), 0);
     }
 
@@ -251,7 +215,7 @@ private:
     cairo_t* cr_;
     PictureFrame frame_;
     double lineWidth_ = 1;
-    double dashUnit_ = 1;
+    double capHeightPerEm_ = 0;
 };
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -266,6 +230,50 @@ void Paint(cairo_t* cr, const qev::Drawing& drawing, const PictureFrame& frame) 
         for (const qev::Element& element : segment.elements) painter.Element(element);
         for (const qev::Note& note : segment.notes) painter.Note(note);
     }
+}
+
+// libpng reports errors by longjmp; nothing with a destructor lives between setjmp and the calls.
+void AppendPngData(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+// An RGB24 image surface as an 8-bit RGB PNG. A drawing is mostly flat background, which the
+// "up" filter and zlib's fastest level pack nearly as small as cairo's default settings, in a
+// fraction of the time.
+bool EncodePng(cairo_surface_t* surface, std::string& bytes, std::string& error) {
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!data || !info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "encoding failed: no memory for the PNG writer";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = "encoding failed: libpng refused the picture";
+        return false;
+    }
+    png_set_write_fn(png, &bytes, AppendPngData, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_write_info(png, info);
+    // Each RGB24 pixel is one native 32-bit word 0x00RRGGBB: in memory B, G, R, unused on a
+    // little-endian machine, unused, R, G, B on a big-endian one.
+    const std::uint32_t probe = 1;
+    bool littleEndian = *reinterpret_cast<const unsigned char*>(&probe) == 1;
+    if (littleEndian) png_set_bgr(png);
+    png_set_filler(png, 0, littleEndian ? PNG_FILLER_AFTER : PNG_FILLER_BEFORE);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, const_cast<png_bytep>(data + static_cast<std::ptrdiff_t>(y) * stride));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
 }
 
 struct SurfaceDeleter { void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); } };
@@ -288,8 +296,9 @@ bool RenderBytes(const qev::Drawing& drawing, const PictureFrame& frame, bool pn
             return false;
         }
     }
-    cairo_status_t status = png ? cairo_surface_write_to_png_stream(surface.get(), AppendToString, &bytes)
-                                : (cairo_surface_finish(surface.get()), cairo_surface_status(surface.get()));
+    if (png) return EncodePng(surface.get(), bytes, error);
+    cairo_surface_finish(surface.get());
+    cairo_status_t status = cairo_surface_status(surface.get());
     if (status != CAIRO_STATUS_SUCCESS) {
         error = std::string("encoding failed: ") + cairo_status_to_string(status);
         return false;
@@ -297,11 +306,16 @@ bool RenderBytes(const qev::Drawing& drawing, const PictureFrame& frame, bool pn
     return true;
 }
 
-// Font lookups leave cairo and fontconfig caches that leak checkers report at exit; a picture is
-// written rarely, so reloading the font configuration next time costs little.
+// The font configuration and cairo's font caches stay loaded for the process (loading them costs
+// more than drawing a picture) and are released at its exit, so that leak checkers stay quiet.
 void ReleaseFontCaches() {
     cairo_debug_reset_static_data();
     FcFini();
+}
+
+void KeepFontCachesUntilExit() {
+    static const bool registered = std::atexit(ReleaseFontCaches) == 0;
+    (void)registered;
 }
 
 }  // namespace
@@ -311,8 +325,7 @@ PictureFrame FramePicture(const qev::Drawing& drawing, const std::optional<qev::
     if (view) {
         box = Normalised(*view);
     } else {
-        Extent extent = DrawingExtent(drawing);
-        box = extent.empty ? qev::Box{0, 0, 100, 100} : extent.box;
+        box = DrawingExtent(drawing).value_or(qev::Box{0, 0, 100, 100});
     }
     box = WithSize(box);
     double w = box.x1 - box.x0, h = box.y1 - box.y0;
@@ -355,10 +368,9 @@ bool WritePicture(const qev::Drawing& drawing, const PictureOptions& options, st
         error = options.path + ": the drawing's extent is too large to draw";
         return false;
     }
+    KeepFontCachesUntilExit();
     std::string bytes;
-    bool rendered = RenderBytes(drawing, frame, options.png, bytes, fault);
-    ReleaseFontCaches();
-    if (!rendered) {
+    if (!RenderBytes(drawing, frame, options.png, bytes, fault)) {
         error = options.path + ": " + fault;
         return false;
     }

@@ -57,19 +57,21 @@ int SquaredDistance(const Rgb& a, const Rgb& b) {
 }
 
 // Dash lengths follow the plug-in's line-type pictures run for run, one picture pixel being one
-// drawing unit (millimetre): the repeating part of each picture, dash first.
+// drawing unit (millimetre): the repeating part of each picture, dash first. The names are the
+// common ones CAD readers know (readers that draw their own pattern for a known name show an
+// unknown one solid); a family's plain, "2" (half) and "X2" (double) names go by dash length.
 std::vector<LineTypeStyle> MakeLineTypes() {
     return {
         {0, "CONTINUOUS", "Solid line", {}},
-        {1, "QEV_DASHED", "Dashed __ __ __", {6, -4}},
-        {2, "QEV_LONGCHAIN", "Long chain ____ _ ____ _", {11, -3, 4, -3}},
-        {3, "QEV_LONGCHAIN2", "Long two-dot chain ____ _ _ ____", {11, -2, 3, -2, 3, -2}},
-        {4, "QEV_FINEDASH", "Fine dashes _ _ _ _", {3, -2}},
-        {5, "QEV_CHAIN", "Chain __ _ __ _", {6, -3, 3, -3}},
-        {6, "QEV_CHAIN2", "Two-dot chain __ _ _ __", {6, -2, 3, -2, 3, -2}},
-        {7, "QEV_LONGDASH", "Long dashes ___ ___ ___", {10, -7}},
-        {8, "QEV_LONGSHORT", "Long dash, short dash ______ __ ______", {26, -5, 6, -5}},
-        {9, "QEV_LONG2SHORT", "Long dash, two short dashes _____ _ _ _____", {23, -4, 6, -4, 6, -4}},
+        {1, "DASHED", "Dashed __ __ __", {6, -4}},
+        {2, "CENTER", "Long chain ____ _ ____ _", {11, -3, 4, -3}},
+        {3, "DIVIDE", "Long two-dot chain ____ _ _ ____", {11, -2, 3, -2, 3, -2}},
+        {4, "HIDDEN2", "Fine dashes _ _ _ _", {3, -2}},
+        {5, "CENTER2", "Chain __ _ __ _", {6, -3, 3, -3}},
+        {6, "DIVIDE2", "Two-dot chain __ _ _ __", {6, -2, 3, -2, 3, -2}},
+        {7, "DASHEDX2", "Long dashes ___ ___ ___", {10, -7}},
+        {8, "CENTERX2", "Long dash, short dash ______ __ ______", {26, -5, 6, -5}},
+        {9, "DIVIDEX2", "Long dash, two short dashes _____ _ _ _____", {23, -4, 6, -4, 6, -4}},
     };
 }
 

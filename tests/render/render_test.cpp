@@ -7,11 +7,17 @@
 #include "tests/support/temp_folder.h"
 
 #include <cairo.h>
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
@@ -459,6 +465,10 @@ TEST(Style, LineTypePatternsFollowThePictures) {
     EXPECT_EQ(qevhost::HostLineType(5).pattern, (std::vector<double>{6, -3, 3, -3}));   // chain
     EXPECT_EQ(qevhost::HostLineType(1).pattern, (std::vector<double>{6, -4}));          // dashed
     EXPECT_EQ(qevhost::HostLineType(10).dxfName, "CONTINUOUS");
+    // Names CAD readers draw dashed by their own tables; each used once.
+    const std::vector<std::string> names = {"CONTINUOUS", "DASHED",  "CENTER",  "DIVIDE",   "HIDDEN2",
+                                            "CENTER2",    "DIVIDE2", "DASHEDX2", "CENTERX2", "DIVIDEX2"};
+    for (std::size_t code = 0; code < types.size(); ++code) EXPECT_EQ(types[code].dxfName, names[code]);
 }
 
 TEST(Style, DxfLayerNames) {
@@ -473,8 +483,10 @@ TEST(Style, DxfLayerNames) {
         {"named", 1, "COVER", "1_COVER"},
         {"characters a DXF name cannot hold", 2, "A/B:C*D", "2_A_B_C_D"},
         {"blank kept", 3, "TOP PLATE", "3_TOP PLATE"},
-        {"Korean in the file's code page", 4, "볼트", "4_\xba\xbc\xc6\xae"},
-        {"outside the code page", 5, "W\u0175", "5_W_"},
+        {"Korean as escapes", 4, "볼트", "4_\\U+BCFC\\U+D2B8"},
+        {"any non-ASCII character as an escape", 5, "W\u0175", "5_W\\U+0175"},
+        {"past U+FFFF, which no escape holds", 6, "A\U0001F600", "6_A_"},
+        {"a backslash cannot start an escape", 8, "A\\U+0041", "8_A_U+0041"},
         {"negative number", -1, "", "-1"},
     };
     for (const Row& row : rows) {
@@ -548,7 +560,9 @@ TEST(DxfSamples, Notes) {
     AddNote(d, 88, "구멍 M10", 0, 20, 0);
     AddNote(d, 88, "line\nbreak", 0, 40, 45);
     AddNote(d, 88, "", 0, 60, 0);   // an empty text writes no entity
-    WriteSample("notes", d, {0, 0, 0, 0, 3, {"88_볼트"}, {"M8X25.0", "구멍 M10", "line break"}, {}});
+    AddNote(d, 88, "a\\U+0041 \u0175", 0, 80, 0);   // a backslash stays a backslash
+    WriteSample("notes", d,
+                {0, 0, 0, 0, 4, {"88_볼트"}, {"M8X25.0", "구멍 M10", "line break", "a\\U+0041 \u0175"}, {}});
 }
 
 TEST(DxfSamples, Linetypes) {
@@ -564,6 +578,184 @@ TEST(DxfSamples, Linetypes) {
 TEST(DxfSamples, Empty) {
     // Nothing drawn: the tables still hold layer "0" and every line type.
     WriteSample("empty", Drawing{}, {0, 0, 0, 0, 0, {}, {}, {}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers the DXF file cannot hold
+
+// TMPDIR pointed at a folder of the test's own, so that any scratch file would show there.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        const char* old = std::getenv("TMPDIR");
+        if (old) old_ = old;
+        had_ = old != nullptr;
+        setenv("TMPDIR", folder_.File("").c_str(), 1);
+    }
+    ~ScratchFolder() {
+        if (had_) setenv("TMPDIR", old_.c_str(), 1);
+        else unsetenv("TMPDIR");
+    }
+    const TempFolder& Folder() const { return folder_; }
+
+private:
+    TempFolder folder_;
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(DxfValues, HugeOrNonFiniteNumbersAreRefusedNamingTheEntityAndLeaveNoFile) {
+    struct Row {
+        const char* name;
+        std::function<void(Drawing&)> add;
+        const char* words;   // what the message names
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto note = [](double angle, double size, double x) {
+        return [=](Drawing& d) {
+            AddNote(d, 88, "M8X25.0", x, 0, angle);
+            d.segments.back().notes.back().charSize[0] = size;
+            d.segments.back().notes.back().charSize[1] = size;
+        };
+    };
+    const std::vector<Row> rows = {
+        {"line end at -1e238", [](Drawing& d) { AddSegment(d, 1, {Line(0, 0, -1e238, 5)}); }, "element 1100: a line end"},
+        {"circle radius 1e239", [](Drawing& d) { AddSegment(d, 1, {Circle(0, 0, 1e239)}); }, "element 1100: the circle's radius"},
+        {"arc radius 1e239", [](Drawing& d) {
+             FigureRecord arc = Arc(0, 0, 5, 0, 90);
+             arc.u.arc.radius = 1e239;
+             AddSegment(d, 1, {arc});
+         }, "element 1100: the arc's radius"},
+        {"point at 1e239", [](Drawing& d) { AddSegment(d, 1, {Point(1e239, 0)}); }, "element 1100: the point"},
+        {"note angle 1e239", note(1e239, 3, 0), "annotation 1100: the annotation's angle"},
+        {"note size 1e239", note(0, 1e239, 0), "annotation 1100: the annotation's character size"},
+        {"note anchor at 1e239", note(0, 3, 1e239), "annotation 1100: the annotation's anchor"},
+        {"NaN line end", [=](Drawing& d) { AddSegment(d, 1, {Line(0, 0, nan, 5)}); }, "element 1100: a line end"},
+    };
+    TempFolder out;
+    ScratchFolder scratch;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Drawing d;
+        AddSegment(d, 1, {Line(0, 0, 10, 10)});   // a sound segment first: the fault is named, not the first
+        row.add(d);
+        ASSERT_EQ(d.segments.back().id, 11);
+        std::string error;
+        std::string path = out.File("huge.dxf");
+        EXPECT_FALSE(qevhost::WriteDxf(d, path, error));
+        EXPECT_NE(error.find("segment 11, " + std::string(row.words)), std::string::npos) << error;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+        EXPECT_TRUE(out.Names().empty());
+        EXPECT_TRUE(scratch.Folder().Names().empty());
+    }
+    // The largest values a drawing may hold still make a file, and leave nothing behind either.
+    Drawing d;
+    AddSegment(d, 1, {Line(-1e12, 0, 1e12, 0), Circle(0, 0, 1e12)});
+    AddNote(d, 88, "M8X25.0", 1e12, 0, -1e12);
+    std::string error;
+    EXPECT_TRUE(qevhost::WriteDxf(d, out.File("large.dxf"), error)) << error;
+    EXPECT_EQ(out.Names(), std::vector<std::string>{"large.dxf"});
+    EXPECT_TRUE(scratch.Folder().Names().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures agree with the DXF: a note's height and a dash's length
+
+// What dxflib's reader finds of the TEXT heights and of the line types' dash patterns.
+class DxfReadBack : public DL_CreationAdapter {
+public:
+    void addText(const DL_TextData& data) override { textHeights.push_back(data.height); }
+    // dxflib reports a line type's dashes before the line type itself.
+    void addLinetype(const DL_LinetypeData& data) override {
+        patterns[data.name] = pending_;
+        pending_.clear();
+    }
+    void addLinetypeDash(double length) override { pending_.push_back(length); }
+
+    std::vector<double> textHeights;
+    std::map<std::string, std::vector<double>> patterns;
+
+private:
+    std::vector<double> pending_;
+};
+
+// The rows of the picture holding bright (white) pixels, and the runs of red pixels along a row.
+int BrightRows(const Image& image) {
+    int rows = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) {
+            qevhost::Rgb p = image.Pixel(x, y);
+            if (p.red > 128 && p.green > 128 && p.blue > 128) {
+                ++rows;
+                break;
+            }
+        }
+    return rows;
+}
+
+std::vector<int> RedRuns(const Image& image, int y) {
+    std::vector<int> runs;
+    int run = 0;
+    for (int x = 0; x < image.Width(); ++x) {
+        qevhost::Rgb p = image.Pixel(x, y);
+        if (p.red > 128 && p.green < 100) {
+            ++run;
+        } else if (run > 0) {
+            runs.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0) runs.push_back(run);
+    return runs;
+}
+
+TEST(PictureAndDxf, NoteHeightAndDashLengthAgreeWithinFivePercent) {
+    Drawing d;
+    // A dashed red line (host line type 1) and a white note of cap letters, 6 units high.
+    AddSegment(d, 1, {Line(0, 0, 100, 0)}, {5, 1, 0});
+    AddSegment(d, 1, {Point(0, 40), Point(100, 40)}, {9, 0, 0});
+    AddNote(d, 88, "HEXAGON", 50, 20, 0);
+    d.segments.back().notes.back().charSize[0] = d.segments.back().notes.back().charSize[1] = 6;
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(qevhost::WriteDxf(d, folder.File("agree.dxf"), error)) << error;
+    qevhost::PictureOptions options;
+    options.path = folder.File("agree.png");
+    options.png = true;
+    ASSERT_TRUE(qevhost::WritePicture(d, options, error)) << error;
+    options.path = folder.File("agree.svg");
+    options.png = false;
+    ASSERT_TRUE(qevhost::WritePicture(d, options, error)) << error;
+
+    DxfReadBack dxf;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(folder.File("agree.dxf"), &dxf));
+    ASSERT_EQ(dxf.textHeights.size(), 1u);
+    const std::string& dashed = qevhost::HostLineType(1).dxfName;
+    ASSERT_FALSE(dxf.patterns[dashed].empty());
+    double dash = dxf.patterns[dashed][0], gap = -dxf.patterns[dashed][1];
+
+    Image image(folder.File("agree.png"));
+    ASSERT_TRUE(image.Ok());
+    qevhost::PictureFrame frame = qevhost::FramePicture(d, std::nullopt);
+    EXPECT_NEAR(BrightRows(image) / frame.scale, dxf.textHeights[0], 0.05 * dxf.textHeights[0]);
+
+    int y = static_cast<int>((frame.window.y1 - 0) * frame.scale);
+    std::vector<int> runs = RedRuns(image, y);
+    ASSERT_GE(runs.size(), 4u) << "the dashed line shows no dashes";
+    // The first dash starts at the line's start, so every run but the last is whole.
+    for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(runs[k] / frame.scale, dash, 0.05 * dash);
+    }
+    EXPECT_GT(gap, 0);
+
+    // The SVG strokes the same pattern, in points at the picture's scale.
+    std::string svg = ReadFile(folder.File("agree.svg"));
+    std::size_t at = svg.find("stroke-dasharray:");
+    ASSERT_NE(at, std::string::npos);
+    double svgDash = std::atof(svg.c_str() + at + std::strlen("stroke-dasharray:"));
+    EXPECT_NEAR(svgDash / frame.scale, dash, 0.05 * dash);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libfreexl-dev libdxflib-dev libcairo2-dev libpng-dev fonts-noto-cjk
+  clang libclang-rt-14-dev
   g++-mingw-w64-x86-64
   python3 python3-xlwt python3-ezdxf python3-matplotlib python3-numpy
   libreoffice-calc-nogui

@@ -8,6 +8,15 @@
 #include <cstdint>
 
 namespace platform {
+namespace {
+
+// What UTF-8 may carry: no surrogate halves, nothing past U+10FFFF.
+bool IsScalarValue(std::uint32_t c) { return c < 0xD800 || (c >= 0xE000 && c <= 0x10FFFF); }
+
+// The smallest code point each sequence length may encode; shorter forms are overlong.
+constexpr std::uint32_t kMinimumOfLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+
+}  // namespace
 
 std::string ToUtf8(const std::wstring& text) {
     std::string out;
@@ -17,6 +26,9 @@ std::string ToUtf8(const std::wstring& text) {
             std::uint32_t lo = static_cast<std::uint32_t>(text[i + 1]);
             if (lo >= 0xDC00 && lo < 0xE000) { c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00); ++i; }
         }
+        // A lone surrogate or a number past Unicode has no UTF-8 form; writing its bytes anyway
+        // would give text no reader accepts.
+        if (!IsScalarValue(c)) c = 0xFFFD;
         if (c < 0x80) out += static_cast<char>(c);
         else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 0x3F)); }
         else if (c < 0x10000) {
@@ -47,6 +59,7 @@ std::wstring FromUtf8(const std::string& text) {
                 if ((t >> 6) != 0x2) { c = 0xFFFD; n = k; break; }
                 c = (c << 6) | (t & 0x3F);
             }
+            if (n > 1 && (c < kMinimumOfLength[n] || !IsScalarValue(c))) c = 0xFFFD;
         }
         i += n;
         if (sizeof(wchar_t) == 2 && c >= 0x10000) {

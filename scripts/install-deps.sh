@@ -7,7 +7,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   libfreexl-dev libdxflib-dev libcairo2-dev fonts-noto-cjk
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine64 wine xvfb xauth fonts-nanum
   python3 python3-xlwt python3-ezdxf
 )
 

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
-"""Turns the Linux workbook reader's output (qev_xls_reader FILE) into the test automation
-server's cell dump: the same lines, with each number as the 64 bits of its double in hex, so the
-Windows side reads exactly the values the Linux load sees."""
+"""make_cell_dump.py READER WORKBOOK OUT: the Linux workbook reader's output (qev_xls_reader) as the
+test automation server's cell dump: the same lines, with each number as the 64 bits of its double
+in hex, so the Windows side reads exactly the values the Linux load sees."""
+import os
 import struct
+import subprocess
 import sys
 
 
 def main():
+    reader, workbook, target = sys.argv[1:4]
+    listing = subprocess.run([reader, workbook], capture_output=True, text=True).stdout
     out = []
     closed = False
-    for line in sys.stdin:
+    for line in listing.splitlines():
         words = line.split()
         if not words:
             continue
@@ -23,7 +27,9 @@ def main():
         out.append(" ".join(words))
     if not closed:
         sys.exit("the workbook reader stopped before its closing line")
-    sys.stdout.write("\n".join(out) + "\n")
+    with open(target + ".tmp", "w", encoding="utf-8") as f:
+        f.write("\n".join(out) + "\n")
+    os.replace(target + ".tmp", target)
 
 
 if __name__ == "__main__":

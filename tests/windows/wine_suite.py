@@ -182,20 +182,8 @@ def play_linux(qevhost, session, scratch, reg_text=None):
 
 
 def reg_values(path, key):
-    """The text values of one key of a .reg file (only the plain "name"="text" lines the settings use)."""
-    wanted = "[" + key.replace("HKCU", "HKEY_CURRENT_USER") + "]"
-    found, inside = {}, False
     with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.rstrip("\n")
-            if line.startswith("["):
-                inside = line.lower() == wanted.lower()
-            elif inside:
-                m = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
-                if m:
-                    found[m.group(1).replace('\\"', '"').replace("\\\\", "\\")] = \
-                        m.group(2).replace('\\"', '"').replace("\\\\", "\\")
-    return found
+        return winehost.parse_reg(f.read(), key)
 
 
 def note_texts(drawing):
@@ -249,7 +237,8 @@ def install_tree(wine, root, with_workbook=True):
 
 
 def message_boxes(lines):
-    return [l["text"] for l in lines if l.get("kind") == "frameworkMessageBox"]
+    """Texts of the host's and the framework's message boxes."""
+    return [l["text"] for l in lines if l.get("kind") in ("messageBox", "frameworkMessageBox")]
 
 
 def cmd_base_folder(args):

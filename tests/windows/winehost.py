@@ -2,6 +2,7 @@
 tree (never ~/.wine), a persistent wineserver, the test automation server's registration, and
 qevhost.exe sessions. Shared by every wine test (and the dialog tests that come later)."""
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -24,6 +25,24 @@ def find_tool(*names):
 def windows_path(path):
     """The Z: drive of a wine prefix is the Linux root."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def parse_reg(text, key):
+    """The plain "name"="text" values of one key of a .reg export."""
+    wanted = "[" + key.replace("HKCU", "HKEY_CURRENT_USER") + "]"
+    found, inside = {}, False
+    for line in text.replace("\r", "").split("\n"):
+        if line.startswith("["):
+            inside = line.lower() == wanted.lower()
+        elif inside:
+            m = re.match(r'^"((?:[^"\\]|\\.)*)"="((?:[^"\\]|\\.)*)"$', line)
+            if m:
+                found[unescape(m.group(1))] = unescape(m.group(2))
+    return found
+
+
+def unescape(text):
+    return re.sub(r"\\(.)", r"\1", text)
 
 
 class Wine:
@@ -111,18 +130,16 @@ class Wine:
         return None
 
     def values(self, key):
-        """Every value of a key: {name: text}."""
-        r = self.reg("query", key)
-        found = {}
-        if r.returncode != 0:
-            return found
-        for line in r.stdout.replace("\r", "").split("\n"):
-            if not line.startswith("    "):
-                continue
-            parts = line.strip().split("    ", 2)
-            if len(parts) >= 2:
-                found[parts[0]] = parts[2] if len(parts) == 3 else ""
-        return found
+        """Every text value of a key: {name: text}. Through reg export, which keeps every character
+        (reg query prints in the console's code page)."""
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "key.reg")
+            if self.reg("export", key, windows_path(path), "/y").returncode != 0 or not os.path.exists(path):
+                return {}
+            with open(path, "rb") as f:
+                data = f.read()
+        text = data.decode("utf-16") if data[:2] in (b"\xff\xfe", b"\xfe\xff") else data.decode("utf-8")
+        return parse_reg(text, key)
 
     def reset_settings(self):
         self.reg("delete", SETTINGS_KEY, "/f")

@@ -3,6 +3,7 @@
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
+#include "qevhost/host_platform.h"
 #include "qevhost/plugin_loader.h"
 #include "qevhost/session_file.h"
 #include "qevhost/transcript.h"
@@ -10,9 +11,7 @@
 #include "morvel/host/qevlib.h"
 #include "platform/qevlib/host_control.h"
 
-#include "platform/automation/handover.h"
 #include "platform/dialogs/session.h"
-#include "platform/registry/registry_file.h"
 #include "platform/system/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
 #include "qevhost/render/picture.h"
@@ -60,10 +59,11 @@ int Refuse(const std::string& message) {
 
 void AddOutputOptions(CLI::App* app, Options& o) {
     app->add_option("--out", o.outputs.out, "Result drawing (JSON)");
-    app->add_option("--svg", o.outputs.svg, "Picture of the result (SVG)");
-    app->add_option("--png", o.outputs.png, "Picture of the result (PNG)");
+    const std::string note = qevhost::PictureNote();
+    app->add_option("--svg", o.outputs.svg, "Picture of the result (SVG)" + note);
+    app->add_option("--png", o.outputs.png, "Picture of the result (PNG)" + note);
     app->add_option("--view", o.outputs.view, "Window of the pictures: x0,y0,x1,y1");
-    app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)");
+    app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)" + note);
     app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
     app->add_option("--registry", o.registry, "The .reg file holding HKEY_CURRENT_USER");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
@@ -136,7 +136,7 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
             error = option + " " + *path + ": is a folder, not a file name";
             return false;
         }
-        if (const std::string role = platform::RegistryFileRole(*path); !role.empty()) {
+        if (const std::string role = qevhost::SettingsFileRole(*path); !role.empty()) {
             error = option + " " + *path + ": the same file as an input file (" + role + ")";
             return false;
         }
@@ -289,19 +289,23 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         if (qevhost::WriteDxf(result, out.dxf, error)) w.Note("DXF", out.dxf);
         else w.Fail("DXF", error);
     }
-    w.Note("registry", platform::RegistryFilePath());
+    w.Note("registry", qevhost::SettingsLocation());
 }
 
 int Play(const Options& o, bool generate) {
     Plan plan;
     std::string error;
     // Chosen first, since no output may name the registry's files.
-    if (!o.registry.empty()) platform::UseRegistryFile(o.registry);
+    if (!qevhost::UseSettingsFile(o.registry, error)) return Refuse(error);
     if (!PrepareRun(o, generate, plan, error)) return Refuse(error);
 
     qevhost::Transcript transcript(&std::cout);
     qev::SetTranscriptSink([&transcript](const qev::TranscriptEvent& e) { transcript.Add(e); });
-    if (!plan.handOver.empty()) qev::SetHandOverProgram(plan.handOver);
+    if (!qevhost::UseHandOverProgram(plan.handOver, error)) {
+        qev::SetTranscriptSink({});
+        return Refuse(error);
+    }
+    qevhost::WatchMessageBoxes();
 
     qev::LoadDrawing(plan.drawing);
     qevhost::PluginLoad plugin =

@@ -7,13 +7,18 @@ namespace qevhost {
 
 using StartupFunc = int (*)(void*, void*, void*, void*);
 
+#if defined(_WIN32)
+constexpr const char* kPluginFile = "Morvel.dll";
+#else
 constexpr const char* kPluginFile = "libMorvel.so";
+#endif
 constexpr int kPluginExitCode = 2;
 
 // The tag passed as Startup's fourth argument, so the plug-in's registration can be traced to us.
 extern const char kHostTag[];
 
-// The folder holding the running executable (from /proc/self/exe); empty when unknown.
+// The folder holding the running executable (from /proc/self/exe, or GetModuleFileNameW on
+// Windows), in UTF-8; empty when unknown.
 std::string ExecutableFolder();
 
 struct PluginLoad {
@@ -22,7 +27,8 @@ struct PluginLoad {
     std::string error;          // when not loaded: which file or symbol was missing and why
 };
 
-// dlopens folder/fileName (an absolute path, so neither PATH nor the current folder is searched),
+// dlopens folder/fileName (LoadLibraryW on Windows; an absolute path, so neither PATH nor the
+// current folder is searched),
 // looks up Startup and calls it with (null, null, null, fourth). The library stays loaded.
 PluginLoad LoadPlugin(const std::string& folder, const std::string& fileName, void* fourth);
 

@@ -8,7 +8,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libfreexl-dev libdxflib-dev libcairo2-dev libpng-dev fonts-noto-cjk
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
+  wine64 wine xvfb xauth fonts-nanum
   python3 python3-xlwt python3-ezdxf python3-matplotlib python3-numpy
   libreoffice-calc-nogui
 )

@@ -9,11 +9,8 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  if defined(QEV_DIALOGS_BUILD)
-#    define QEV_DIALOGS_API __declspec(dllexport)
-#  else
-#    define QEV_DIALOGS_API __declspec(dllimport)
-#  endif
+// Linked statically into the plug-in on Windows: nothing to export or import.
+#  define QEV_DIALOGS_API
 #else
 #  define QEV_DIALOGS_API __attribute__((visibility("default")))
 #endif

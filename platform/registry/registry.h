@@ -5,11 +5,8 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  if defined(QEV_REGISTRY_BUILD)
-#    define QEV_REGISTRY_API __declspec(dllexport)
-#  else
-#    define QEV_REGISTRY_API __declspec(dllimport)
-#  endif
+// Linked statically into the plug-in on Windows: nothing to export or import.
+#  define QEV_REGISTRY_API
 #else
 #  define QEV_REGISTRY_API __attribute__((visibility("default")))
 #endif

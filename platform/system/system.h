@@ -6,7 +6,8 @@
 
 namespace platform {
 
-// Full path of the process's main executable; empty when it cannot be had. At most 260 chars.
+// Full path of the process's main executable; empty when it cannot be had. Off Windows at most
+// 260 chars; on Windows whole, whatever its length.
 std::wstring ExecutablePath();
 // '\\' on Windows, '/' elsewhere.
 wchar_t PathSeparator();

@@ -51,6 +51,8 @@ def main():
     parser.add_argument("--qevhost", required=True)
     parser.add_argument("--session", required=True)
     parser.add_argument("--golden", required=True, help="folder of the references")
+    parser.add_argument("--host-runner", help="run the host through this program (wine): paths then go "
+                        "as Z:\\ paths, and the host keeps its settings in its own registry and draws no picture")
     args = parser.parse_args()
 
     name = os.path.basename(args.session).replace(".session.json", "")
@@ -64,12 +66,21 @@ def main():
         drawing = os.path.join(scratch, "result.json")
         transcript = os.path.join(scratch, "transcript.jsonl")
         picture = os.path.join(scratch, "result.png")
-        run = subprocess.run(
-            [args.qevhost, "run", args.session, "--registry", os.path.join(scratch, "HKCU.reg"),
-             "--out", drawing, "--transcript", transcript, "--png", picture],
-            capture_output=True, text=True)
+        if args.host_runner:
+            def host_path(p):
+                return "Z:" + os.path.abspath(p).replace("/", "\\")
+            command = [args.host_runner, args.qevhost, "run", host_path(args.session),
+                       "--out", host_path(drawing), "--transcript", host_path(transcript)]
+        else:
+            command = [args.qevhost, "run", args.session, "--registry", os.path.join(scratch, "HKCU.reg"),
+                       "--out", drawing, "--transcript", transcript, "--png", picture]
+        # Through a file: processes a host runner leaves behind would hold a pipe open.
+        with tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace") as log:
+            run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+            log.seek(0)
+            output = log.read()
         if run.returncode != 0:
-            print(run.stdout + run.stderr)
+            print(output)
             print(f"qevhost exited with {run.returncode}")
             return 1
         with open(drawing, encoding="utf-8") as f:
@@ -93,7 +104,8 @@ def main():
 
         os.replace(drawing, out_drawing)
         os.replace(transcript, out_transcript)
-        os.replace(picture, out_picture)
+        if os.path.exists(picture):
+            os.replace(picture, out_picture)
     print(f"{name}: differs from the references:")
     for line in found[:40]:
         print("  " + line)

@@ -1,0 +1,46 @@
+# The Windows build: runtime linked in, header-only Linux packages made visible, and the package.
+# No compiler runtime DLL beside ours: the C++ and GCC runtimes go into every binary.
+add_link_options(-static-libgcc -static-libstdc++)
+set(CMAKE_SHARED_LIBRARY_PREFIX "")
+set(CMAKE_IMPORT_LIBRARY_PREFIX "lib")
+
+# nlohmann-json and CLI11 are header-only: their Debian headers serve the cross compiler as they
+# are, seen through a folder of their own so that no other Linux header is on its include path.
+set(MORVEL_SHARED_HEADERS ${CMAKE_BINARY_DIR}/shared-headers)
+file(MAKE_DIRECTORY ${MORVEL_SHARED_HEADERS})
+foreach(dir nlohmann CLI)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} is missing (packages nlohmann-json3-dev, libcli11-dev)")
+  endif()
+  file(CREATE_LINK /usr/include/${dir} ${MORVEL_SHARED_HEADERS}/${dir} SYMBOLIC)
+endforeach()
+add_library(morvel_nlohmann_json INTERFACE)
+target_include_directories(morvel_nlohmann_json SYSTEM INTERFACE ${MORVEL_SHARED_HEADERS})
+add_library(nlohmann_json::nlohmann_json ALIAS morvel_nlohmann_json)
+add_library(morvel_cli11 INTERFACE)
+target_include_directories(morvel_cli11 SYSTEM INTERFACE ${MORVEL_SHARED_HEADERS})
+add_library(CLI11::CLI11 ALIAS morvel_cli11)
+
+set(MORVEL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
+
+# The plug-in as the host loads it: Morvel.dll, Startup its only export (the .def), importing the
+# host library only through the import library made from the .def of qevlib.h.
+function(morvel_windows_plugin)
+  set_property(TARGET Morvel PROPERTY COMPILE_DEFINITIONS "MORVEL_EXPORT=")
+  target_sources(Morvel PRIVATE ${MORVEL_WINDOWS_DIR}/Morvel.def)
+  set_property(TARGET qevlib_headers PROPERTY INTERFACE_LINK_LIBRARIES qevlib_import)
+endfunction()
+
+# <build>/package: what a user copies to the host machine.
+function(morvel_windows_package)
+  morvel_windows_plugin()
+  set(out ${CMAKE_BINARY_DIR}/package)
+  add_custom_target(windows_package ALL
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out}/qev_ap
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Morvel> ${out}/Morvel.dll
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/Morvel.xls ${out}/qev_ap/Morvel.xls
+    COMMAND ${CMAKE_COMMAND} -E copy ${MORVEL_WINDOWS_DIR}/INSTALL.txt ${out}/INSTALL.txt
+    DEPENDS Morvel ${MORVEL_WINDOWS_DIR}/INSTALL.txt
+    COMMENT "Windows package in ${out}")
+endfunction()

@@ -1,0 +1,17 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64, binutils-mingw-w64-x86-64).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(MORVEL_MINGW_PREFIX x86_64-w64-mingw32)
+
+# The -win32 thread model needs no winpthread DLL; fall back to the default compiler otherwise.
+find_program(CMAKE_C_COMPILER NAMES ${MORVEL_MINGW_PREFIX}-gcc-win32 ${MORVEL_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${MORVEL_MINGW_PREFIX}-g++-win32 ${MORVEL_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${MORVEL_MINGW_PREFIX}-windres)
+find_program(CMAKE_DLLTOOL NAMES ${MORVEL_MINGW_PREFIX}-dlltool REQUIRED)
+find_program(MORVEL_OBJDUMP NAMES ${MORVEL_MINGW_PREFIX}-objdump)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${MORVEL_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)

@@ -1,0 +1,27 @@
+// What differs between the Linux host and the Windows one: where the settings live, how the
+// spreadsheet application is handed over, which outputs can be drawn, and who answers message boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qevhost {
+
+// " (Linux build only)" where pictures cannot be drawn, else empty: appended to the options' help.
+std::string PictureNote();
+// The settings store for the run: off Windows the .reg file (empty: the default one); on Windows
+// the real registry, and a file is refused. False with a message.
+bool UseSettingsFile(const std::string& registryFile, std::string& error);
+// What path is to the settings store's own files ("the registry file", its lock, a damaged copy),
+// or "" when it is none of them, so that no output replaces them.
+std::string SettingsFileRole(const std::string& path);
+// Where the settings are, for the outputs list.
+std::string SettingsLocation();
+// The program that gets the workbook when the spreadsheet application is handed over; on
+// Windows the application itself stays for the user, so a program is refused.
+bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error);
+// Windows: message boxes the plug-in opens go to the transcript and are answered with OK, as a
+// session would; elsewhere the dialog stand-in reports them itself.
+void WatchMessageBoxes();
+
+}  // namespace qevhost

@@ -1,0 +1,77 @@
+// The Windows host: settings in the real registry, the spreadsheet application handed over by
+// itself, no pictures, and the plug-in's message boxes answered for the session.
+#include "qevhost/host_platform.h"
+
+#include "platform/qevlib/host_control.h"
+#include "platform/system/system.h"
+
+#include <windows.h>
+
+namespace qevhost {
+
+namespace {
+
+constexpr int kMessageBoxTextId = 0xFFFF;   // the static that holds a message box's text
+
+HHOOK gWatch = nullptr;
+
+std::wstring ClassOf(HWND window) {
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND control) {
+    const int length = GetWindowTextLengthW(control);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(control, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+// A dialog box activated on the host's thread: a message box goes to the transcript and is
+// answered with OK; any other dialog is closed as by its caption's close button, since no
+// session action can reach it yet.
+LRESULT CALLBACK OnWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        if (ClassOf(window) == L"#32770") {
+            const HWND text = GetDlgItem(window, kMessageBoxTextId);
+            if (text != nullptr) {
+                qev::EmitTranscript({"frameworkMessageBox", platform::ToUtf8(TextOf(text)), 0});
+                PostMessageW(window, WM_COMMAND, IDOK, 0);
+            } else {
+                PostMessageW(window, WM_CLOSE, 0, 0);
+            }
+        }
+    }
+    return CallNextHookEx(gWatch, code, wParam, lParam);
+}
+
+}  // namespace
+
+std::string PictureNote() { return " (Linux build only)"; }
+
+bool UseSettingsFile(const std::string& registryFile, std::string& error) {
+    if (registryFile.empty()) return true;
+    error = "--registry " + registryFile + ": on Windows the settings live in the registry (HKEY_CURRENT_USER), "
+            "not in a file";
+    return false;
+}
+
+// The settings live in the registry itself: no file of theirs can be named as an output.
+std::string SettingsFileRole(const std::string&) { return {}; }
+
+std::string SettingsLocation() { return "HKEY_CURRENT_USER (the Windows registry)"; }
+
+bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error) {
+    if (argv.empty()) return true;
+    error = "--spreadsheet-program: on Windows the spreadsheet application itself stays open for the user";
+    return false;
+}
+
+void WatchMessageBoxes() {
+    if (gWatch == nullptr) gWatch = SetWindowsHookExW(WH_CBT, OnWindowEvent, nullptr, GetCurrentThreadId());
+}
+
+}  // namespace qevhost

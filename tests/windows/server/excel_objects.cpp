@@ -1,0 +1,414 @@
+// The server's objects: Application, Workbooks, Workbook, Worksheets, Worksheet and Range as plain
+// IDispatch implementations that answer by dispatch id (no type library), and their class factory.
+#include "excel_objects.h"
+
+#include <oleauto.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cstdio>
+#include <cwctype>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+const CLSID CLSID_QevTestExcel = {0x6a3f1c52, 0x8d2b, 0x4e7a, {0x9c, 0x41, 0x5b, 0x0e, 0x7d, 0x2a, 0x9f, 0x13}};
+
+namespace {
+
+constexpr DISPID kDefaultMember = 0x0;
+constexpr DISPID kWorkbooks = 0x23C;
+constexpr DISPID kVisible = 0x22E;
+constexpr DISPID kUserControl = 0x4BA;
+constexpr DISPID kQuit = 0x12E;
+constexpr DISPID kOpen = 0x783;
+constexpr DISPID kWorksheets = 0x1EE;
+constexpr DISPID kCount = 0x76;
+constexpr DISPID kItem = 0xAA;
+constexpr DISPID kName = 0x6E;
+constexpr DISPID kActivate = 0x130;
+constexpr DISPID kRange = 0xC5;
+constexpr DISPID kValue2 = 0x56C;
+
+// What each call did, for the tests to read: <server folder>\server.log.
+void Log(const std::wstring& line) {
+    const std::wstring path = ServerFolder() + L"server.log";
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    const std::wstring text = line + L"\r\n";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+    DWORD written = 0;
+    WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+struct Cell {
+    bool isText = false;
+    double number = 0;
+    std::wstring text;
+};
+
+struct Book {
+    std::wstring path;
+    std::vector<std::wstring> sheets;
+    std::vector<std::map<std::uint32_t, Cell>> cells;   // key row * 256 + column, 0-based
+};
+using BookPtr = std::shared_ptr<Book>;
+
+struct AppState {
+    bool visible = false, userControl = false, quit = false;
+    std::vector<BookPtr> books;
+};
+using AppPtr = std::shared_ptr<AppState>;
+
+std::wstring Utf8ToWide(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+bool FromHex(const std::string& hex, std::string& out) {
+    out.clear();
+    if (hex == "-") return true;
+    if (hex.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        char* end = nullptr;
+        const std::string byte = hex.substr(i, 2);
+        const long v = std::strtol(byte.c_str(), &end, 16);
+        if (*end != 0) return false;
+        out += static_cast<char>(v);
+    }
+    return true;
+}
+
+// The dump: "sheet HEXNAME", then "cell SHEET ROW COLUMN n BITS" (the double's 64 bits in hex)
+// or "cell SHEET ROW COLUMN t HEXTEXT", closed by "end".
+BookPtr ReadDump(const std::wstring& dump, const std::wstring& path) {
+    std::ifstream in(dump.c_str());
+    if (!in) return nullptr;
+    auto book = std::make_shared<Book>();
+    book->path = path;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string word;
+        words >> word;
+        if (word == "end") return book;
+        std::string value;
+        if (word == "sheet") {
+            std::string hex;
+            words >> hex;
+            if (!FromHex(hex, value)) return nullptr;
+            book->sheets.push_back(Utf8ToWide(value));
+            book->cells.emplace_back();
+        } else if (word == "cell") {
+            unsigned long sheet = 0, row = 0, column = 0;
+            std::string kind, data;
+            if (!(words >> sheet >> row >> column >> kind >> data) || sheet >= book->cells.size()) return nullptr;
+            Cell cell;
+            if (kind == "n") {
+                const unsigned long long bits = std::strtoull(data.c_str(), nullptr, 16);
+                std::memcpy(&cell.number, &bits, sizeof bits);
+            } else {
+                if (!FromHex(data, value)) return nullptr;
+                cell.isText = true;
+                cell.text = Utf8ToWide(value);
+            }
+            book->cells[sheet][static_cast<std::uint32_t>(row * 256 + column)] = cell;
+        }
+    }
+    return nullptr;   // no closing line: a cut dump
+}
+
+HRESULT Fail(EXCEPINFO* info, const std::wstring& why) {
+    if (info != nullptr) {
+        *info = EXCEPINFO{};
+        info->scode = DISP_E_EXCEPTION;
+        info->bstrSource = SysAllocString(L"Morvel test automation server");
+        info->bstrDescription = SysAllocString(why.c_str());
+    }
+    return DISP_E_EXCEPTION;
+}
+
+bool AsNumber(const VARIANT& v, double& out) {
+    VARIANT n;
+    VariantInit(&n);
+    if (v.vt == VT_EMPTY || v.vt == VT_ERROR || FAILED(VariantChangeType(&n, const_cast<VARIANT*>(&v), 0, VT_R8))) return false;
+    out = n.dblVal;
+    return true;
+}
+
+// A1 .. IV65536, letters in either case.
+bool ParseAddress(const std::wstring& text, int& row, int& column) {
+    std::size_t i = 0;
+    column = 0;
+    while (i < text.size() && i < 3 && std::iswalpha(static_cast<wint_t>(text[i]))) {
+        column = column * 26 + (std::towupper(static_cast<wint_t>(text[i])) - L'A' + 1);
+        ++i;
+    }
+    if (i == 0 || column > 256 || i == text.size()) return false;
+    row = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        row = row * 10 + (text[i] - L'0');
+        if (row > 65536) return false;
+    }
+    return row >= 1;
+}
+
+// IDispatch by dispatch id; the arguments in their natural order.
+class Object : public IDispatch {
+public:
+    Object() { ServerObjectAdded(); }
+    virtual ~Object() { ServerObjectGone(); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch)) {
+            *out = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const LONG left = InterlockedDecrement(&references_);
+        if (left == 0) delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+        if (count != nullptr) *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                     EXCEPINFO* info, UINT*) override {
+        std::vector<VARIANT> args;
+        if (params != nullptr)
+            for (UINT i = params->cArgs; i > 0; --i) args.push_back(params->rgvarg[i - 1]);
+        VARIANT ignored;
+        VariantInit(&ignored);
+        VARIANT* answer = result != nullptr ? result : &ignored;
+        VariantInit(answer);
+        const HRESULT hr = Call(id, flags, args, *answer, info);
+        VariantClear(&ignored);
+        return hr;
+    }
+
+protected:
+    virtual HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>& args, VARIANT& result, EXCEPINFO* info) = 0;
+    static bool Get(WORD flags) { return (flags & DISPATCH_PROPERTYGET) != 0; }
+    static bool Method(WORD flags) { return (flags & DISPATCH_METHOD) != 0; }
+    static bool Put(WORD flags) { return (flags & DISPATCH_PROPERTYPUT) != 0; }
+    static HRESULT Return(VARIANT& result, IDispatch* object) {
+        result.vt = VT_DISPATCH;
+        result.pdispVal = object;
+        return S_OK;
+    }
+
+private:
+    LONG references_ = 1;
+};
+
+class RangeObject : public Object {
+public:
+    RangeObject(BookPtr book, int sheet, int row, int column) : book_(std::move(book)), sheet_(sheet), row_(row), column_(column) {}
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>&, VARIANT& result, EXCEPINFO*) override {
+        if (id != kValue2 || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        const auto& cells = book_->cells[static_cast<std::size_t>(sheet_)];
+        const auto found = cells.find(static_cast<std::uint32_t>((row_ - 1) * 256 + (column_ - 1)));
+        if (found == cells.end()) return S_OK;   // empty
+        if (found->second.isText) {
+            result.vt = VT_BSTR;
+            result.bstrVal = SysAllocStringLen(found->second.text.data(), static_cast<UINT>(found->second.text.size()));
+        } else {
+            result.vt = VT_R8;
+            result.dblVal = found->second.number;
+        }
+        return S_OK;
+    }
+
+private:
+    BookPtr book_;
+    int sheet_, row_, column_;
+};
+
+class WorksheetObject : public Object {
+public:
+    WorksheetObject(BookPtr book, int sheet) : book_(std::move(book)), sheet_(sheet) {}
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>& args, VARIANT& result, EXCEPINFO* info) override {
+        if (id == kName && Get(flags)) {
+            result.vt = VT_BSTR;
+            result.bstrVal = SysAllocString(book_->sheets[static_cast<std::size_t>(sheet_)].c_str());
+            return S_OK;
+        }
+        if (id == kActivate && Method(flags)) return S_OK;
+        if (id != kRange || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        if (args.empty() || args.size() > 2 || args[0].vt != VT_BSTR) return Fail(info, L"Range wants cell addresses as text");
+        int row = 0, column = 0;
+        if (!ParseAddress(args[0].bstrVal, row, column)) return Fail(info, L"not a cell address");
+        if (args.size() == 2 && args[1].vt != VT_ERROR) {
+            int row2 = 0, column2 = 0;
+            if (args[1].vt != VT_BSTR || !ParseAddress(args[1].bstrVal, row2, column2) || row2 != row || column2 != column)
+                return Fail(info, L"only one-cell ranges can be read");
+        }
+        return Return(result, new RangeObject(book_, sheet_, row, column));
+    }
+
+private:
+    BookPtr book_;
+    int sheet_;
+};
+
+class WorksheetsObject : public Object {
+public:
+    explicit WorksheetsObject(BookPtr book) : book_(std::move(book)) {}
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>& args, VARIANT& result, EXCEPINFO* info) override {
+        const int count = static_cast<int>(book_->sheets.size());
+        if (id == kCount && Get(flags)) {
+            result.vt = VT_I4;
+            result.lVal = count;
+            return S_OK;
+        }
+        if (id != kItem || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        double n = 0;
+        if (args.size() != 1 || !AsNumber(args[0], n)) return Fail(info, L"Item wants a sheet number");
+        if (n < 1 || n > count) return Fail(info, L"no such worksheet");
+        return Return(result, new WorksheetObject(book_, static_cast<int>(n) - 1));
+    }
+
+private:
+    BookPtr book_;
+};
+
+class WorkbookObject : public Object {
+public:
+    explicit WorkbookObject(BookPtr book) : book_(std::move(book)) {}
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>&, VARIANT& result, EXCEPINFO*) override {
+        if (id != kWorksheets || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        return Return(result, new WorksheetsObject(book_));
+    }
+
+private:
+    BookPtr book_;
+};
+
+class WorkbooksObject : public Object {
+public:
+    explicit WorkbooksObject(AppPtr app) : app_(std::move(app)) {}
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>& args, VARIANT& result, EXCEPINFO* info) override {
+        if (id == kOpen && Method(flags)) {
+            if (args.empty() || args.size() > 15 || args[0].vt != VT_BSTR) return Fail(info, L"Open wants a file name");
+            const std::wstring path = args[0].bstrVal;
+            Log(L"open " + path);
+            const DWORD attributes = GetFileAttributesW(path.c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+                return Fail(info, L"cannot find " + path);
+            const std::size_t cut = path.find_last_of(L"\\/");
+            const std::wstring name = cut == std::wstring::npos ? path : path.substr(cut + 1);
+            BookPtr book = ReadDump(ServerFolder() + name + L".cells", path);
+            if (!book) return Fail(info, L"no readable cell dump of " + name + L" beside the test server");
+            app_->books.push_back(book);
+            return Return(result, new WorkbookObject(book));
+        }
+        if (id != kDefaultMember || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        double n = 0;
+        if (args.size() != 1 || !AsNumber(args[0], n)) return Fail(info, L"Workbooks wants a workbook number");
+        if (n < 1 || n > static_cast<double>(app_->books.size())) return Fail(info, L"no such open workbook");
+        return Return(result, new WorkbookObject(app_->books[static_cast<std::size_t>(n) - 1]));
+    }
+
+private:
+    AppPtr app_;
+};
+
+class ApplicationObject : public Object {
+public:
+    ApplicationObject() : app_(std::make_shared<AppState>()) { Log(L"start"); }
+    ~ApplicationObject() override {
+        if (app_->quit) return;
+        if (app_->visible && app_->userControl)
+            Log(L"handover " + (app_->books.empty() ? std::wstring() : app_->books.back()->path));
+        else
+            Log(L"released");
+    }
+
+protected:
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>& args, VARIANT& result, EXCEPINFO* info) override {
+        if (app_->quit) return Fail(info, L"the application has quit");
+        if (id == kWorkbooks && Get(flags)) return Return(result, new WorkbooksObject(app_));
+        if ((id == kVisible || id == kUserControl) && Put(flags)) {
+            double on = 0;
+            if (args.size() != 1 || !AsNumber(args[0], on)) return Fail(info, L"a switch wants one boolean");
+            (id == kVisible ? app_->visible : app_->userControl) = on != 0;
+            return S_OK;
+        }
+        if (id == kQuit && Method(flags)) {
+            app_->quit = true;
+            app_->books.clear();
+            Log(L"quit");
+            return S_OK;
+        }
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    AppPtr app_;
+};
+
+class Factory : public IClassFactory {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IClassFactory)) {
+            *out = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        *out = nullptr;
+        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+        auto* app = new (std::nothrow) ApplicationObject();
+        if (app == nullptr) return E_OUTOFMEMORY;
+        const HRESULT hr = app->QueryInterface(riid, out);
+        app->Release();
+        return hr;
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+        if (lock) ServerObjectAdded();
+        else ServerObjectGone();
+        return S_OK;
+    }
+};
+
+}  // namespace
+
+IClassFactory* TestExcelFactory() {
+    static Factory factory;
+    return &factory;
+}

@@ -1,0 +1,310 @@
+#!/usr/bin/env python3
+"""The Windows build's checks, driven from the Linux ctest: the DLL's export and import tables,
+the import library's .def against qevlib.h, and under wine the golden sessions, the real registry,
+the base folder and the master load through COM. One subcommand per ctest test."""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import winehost  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
+PLATES = os.path.join(SOURCE, "examples", "plates.session.json")
+GOLDEN = os.path.join(SOURCE, "tests", "e2e", "golden")
+CHECK_GOLDEN = os.path.join(SOURCE, "tests", "e2e", "check_golden.py")
+
+# What Windows itself provides; anything else (a compiler runtime above all) must not be imported.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll",
+               "msvcrt.dll", "shell32.dll", "comctl32.dll", "uuid.dll", "msimg32.dll"}
+QEVLIB_DLL = "qevlib.dll"
+
+failures = []
+
+
+def check(ok, message):
+    if not ok:
+        failures.append(message)
+        print("FAILED: " + message)
+    return ok
+
+
+def finish():
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    print("all checks passed")
+    return 0
+
+
+# ---- binaries (no wine needed) ----
+
+def def_names(path):
+    names, exports = [], False
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.split(";", 1)[0].strip()
+            if not line:
+                continue
+            if line.upper() == "EXPORTS":
+                exports = True
+            elif exports:
+                names.append(line.split()[0])
+    return names
+
+
+def header_names(path):
+    with open(path, encoding="utf-8") as f:
+        text = re.sub(r"/\*.*?\*/", "", f.read(), flags=re.S)
+    return re.findall(r"\bQEVLIB_API\b[^;(]*?\b([A-Za-z_]\w*)\s*\(", text)
+
+
+def cmd_def_matches_header(args):
+    header = header_names(os.path.join(SOURCE, "morvel", "host", "qevlib.h"))
+    listed = def_names(os.path.join(SOURCE, "cmake", "windows", "QevLib.def"))
+    check(len(header) > 0, "qevlib.h declares no QEVLIB_API function")
+    check(len(set(listed)) == len(listed), "QevLib.def names a function twice")
+    missing, extra = sorted(set(header) - set(listed)), sorted(set(listed) - set(header))
+    check(not missing, "declared in qevlib.h but missing from QevLib.def: " + ", ".join(missing))
+    check(not extra, "in QevLib.def but not declared in qevlib.h: " + ", ".join(extra))
+    return finish()
+
+
+def pe_tables(objdump, path):
+    """(exported names, {imported dll: [functions]}) from objdump -p."""
+    text = subprocess.run([objdump, "-p", path], capture_output=True, text=True, check=True).stdout
+    exports, imports, dll, in_exports = [], {}, None, False
+    for line in text.splitlines():
+        if line.startswith("[Ordinal/Name Pointer] Table"):
+            in_exports = True
+            continue
+        if in_exports:
+            m = re.match(r"\s+\[\s*\d+\]\s+(\S+)", line)
+            if m:
+                exports.append(m.group(1))
+                continue
+            if line.strip():
+                in_exports = False
+        m = re.match(r"\s+DLL Name: (\S+)", line)
+        if m:
+            dll = m.group(1).lower()
+            imports[dll] = []
+            continue
+        m = re.match(r"\s+[0-9a-f]+\s+\d+\s+(\S+)$", line)
+        if dll and m:
+            imports[dll].append(m.group(1))
+        elif not line.strip():
+            dll = None
+    return exports, imports
+
+
+def cmd_dll_tables(args):
+    wine = winehost.Wine(args.build)
+    exports, imports = pe_tables(args.objdump, os.path.join(wine.bin, "Morvel.dll"))
+    check(exports == ["Startup"], f"Morvel.dll exports {exports}, expected only Startup")
+    allowed = def_names(os.path.join(SOURCE, "cmake", "windows", "QevLib.def"))
+    check(QEVLIB_DLL in imports, "Morvel.dll does not import QevLib.dll")
+    for dll, functions in sorted(imports.items()):
+        if dll == QEVLIB_DLL:
+            stray = sorted(set(functions) - set(allowed))
+            check(not stray, "Morvel.dll imports from QevLib.dll what qevlib.h does not declare: " + ", ".join(stray))
+        else:
+            check(dll in SYSTEM_DLLS, f"Morvel.dll imports {dll}, which is neither QevLib.dll nor a Windows system DLL")
+    print("Morvel.dll exports:", ", ".join(exports))
+    print("Morvel.dll imports:", ", ".join(sorted(imports)))
+    return finish()
+
+
+# ---- under wine ----
+
+def cmd_setup(args):
+    wine = winehost.Wine(args.build)
+    wine.stop_server()
+    seconds = wine.create_prefix()
+    wine.start_server()
+    shutil.copyfile(args.cells, os.path.join(wine.bin, "Morvel.xls.cells"))
+    wine.register_server()
+    wine.clear_server_log()
+    print(f"wine prefix {wine.prefix} ready ({seconds:.1f} s), wineserver running")
+    return 0
+
+
+def cmd_teardown(args):
+    winehost.Wine(args.build).stop_server()
+    return 0
+
+
+def golden(wine, session, qevhost=None):
+    """check_golden.py with qevhost.exe under wine; its own verdict and output."""
+    run = subprocess.run([sys.executable, CHECK_GOLDEN, "--host-runner", wine.host_runner(),
+                          "--qevhost", qevhost or os.path.join(wine.bin, "qevhost.exe"),
+                          "--session", session, "--golden", GOLDEN], env=wine.env, capture_output=True, text=True)
+    print(run.stdout + run.stderr)
+    return run.returncode == 0
+
+
+def cmd_e2e(args):
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.register_server()
+    check(golden(wine, args.session), f"{os.path.basename(args.session)} under wine differs from the Linux golden files")
+    return finish()
+
+
+def play(wine, session, scratch, host=None):
+    """Plays a session under wine; (exit code, result drawing or None, transcript lines)."""
+    drawing, transcript = os.path.join(scratch, "result.json"), os.path.join(scratch, "transcript.jsonl")
+    for stale in (drawing, transcript):
+        if os.path.exists(stale):
+            os.remove(stale)
+    run = wine.qevhost(["run", winehost.windows_path(session), "--out", winehost.windows_path(drawing),
+                        "--transcript", winehost.windows_path(transcript)], host=host)
+    print(run.stdout + run.stderr)
+    result = json.load(open(drawing, encoding="utf-8")) if os.path.exists(drawing) else None
+    lines = [json.loads(l) for l in open(transcript, encoding="utf-8")] if os.path.exists(transcript) else []
+    return run.returncode, result, lines
+
+
+def play_linux(qevhost, session, scratch, reg_text=None):
+    """The same session on Linux with its own .reg file; (result drawing, {name: text} of the settings)."""
+    reg = os.path.join(scratch, "HKCU.reg")
+    with open(reg, "w", encoding="utf-8") as f:
+        f.write(reg_text or "")
+    drawing = os.path.join(scratch, "linux.json")
+    subprocess.run([qevhost, "run", session, "--registry", reg, "--out", drawing], check=True, capture_output=True)
+    return json.load(open(drawing, encoding="utf-8")), reg_values(reg, winehost.SETTINGS_KEY)
+
+
+def reg_values(path, key):
+    with open(path, encoding="utf-8") as f:
+        return winehost.parse_reg(f.read(), key)
+
+
+def note_texts(drawing):
+    return [n["text"] for s in drawing["segments"] for n in s.get("notes", [])]
+
+
+def cmd_registry(args):
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    with tempfile.TemporaryDirectory() as scratch:
+        # Defaults written on first use: the same values as the Linux build writes into its file.
+        wine.reset_settings()
+        code, result, _ = play(wine, PLATES, scratch)
+        check(code == 0 and result is not None, "the plates session did not play under wine")
+        written = wine.values(winehost.SETTINGS_KEY)
+        linux_result, linux_written = play_linux(args.linux_qevhost, PLATES, scratch)
+        check(len(written) > 0, "no settings were written to " + winehost.SETTINGS_KEY)
+        check(written == linux_written, f"defaults in the registry {written} differ from Linux's {linux_written}")
+
+        # A value set beforehand is read whole: a bolt note prefix of 150 characters, Korean included.
+        prefix = "볼트" + "B" * 140 + "한글접두어"
+        check(len(prefix) > 126, "the test prefix is not longer than 126 characters")
+        wine.reset_settings()
+        add = wine.reg("add", winehost.SETTINGS_KEY, "/v", "mComment1Bolt", "/t", "REG_SZ", "/d", prefix, "/f")
+        check(add.returncode == 0, "wine reg add failed: " + add.stdout + add.stderr)
+        code, result, _ = play(wine, PLATES, scratch)
+        notes = note_texts(result) if result else []
+        check(code == 0 and notes, "the plates session with a long note prefix drew no notes under wine")
+        check(all(n.startswith(prefix) for n in notes), f"notes do not start with the whole prefix: {notes[:2]}")
+        reg_text = ("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel]\n"
+                    f'"mComment1Bolt"="{prefix}"\n')
+        linux_result, linux_written = play_linux(args.linux_qevhost, PLATES, scratch, reg_text)
+        check(note_texts(linux_result) == notes, "the notes under wine differ from Linux's with the same prefix")
+        after = wine.values(winehost.SETTINGS_KEY)
+        check(after.get("mComment1Bolt") == prefix, "the long value changed during the session")
+        check(after == linux_written, f"values after the session {after} differ from Linux's {linux_written}")
+    wine.reset_settings()
+    return finish()
+
+
+def install_tree(wine, root, with_workbook=True):
+    """An installation as a user's: <root>/bin/{qevhost.exe, QevLib.dll, Morvel.dll}, <root>/qev_ap."""
+    shutil.rmtree(root, ignore_errors=True)
+    os.makedirs(os.path.join(root, "bin"))
+    for name in ("qevhost.exe", "QevLib.dll", "Morvel.dll"):
+        shutil.copyfile(os.path.join(wine.bin, name), os.path.join(root, "bin", name))
+    if with_workbook:
+        os.makedirs(os.path.join(root, "qev_ap"))
+        shutil.copyfile(os.path.join(SOURCE, "data", "Morvel.xls"), os.path.join(root, "qev_ap", "Morvel.xls"))
+    return os.path.join(root, "bin")
+
+
+def message_boxes(lines):
+    """Texts of the host's and the framework's message boxes."""
+    return [l["text"] for l in lines if l.get("kind") in ("messageBox", "frameworkMessageBox")]
+
+
+def cmd_base_folder(args):
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.register_server()
+    root = os.path.join(wine.build, "installed", "모르벨 설치 폴더")
+    host = install_tree(wine, root)
+    wine.clear_server_log()
+    check(golden(wine, PLATES, os.path.join(host, "qevhost.exe")),
+          "the plates session from a Korean installation folder differs from the golden files")
+    expected = "open " + winehost.windows_path(os.path.join(root, "qev_ap", "Morvel.xls"))
+    check(expected in wine.server_log(), f"the server was not asked to open {expected}: {wine.server_log()}")
+
+    # Without qev_ap\Morvel.xls the plug-in says the workbook is missing, and nothing crashes.
+    host = install_tree(wine, root, with_workbook=False)
+    with tempfile.TemporaryDirectory() as scratch:
+        code, _, lines = play(wine, PLATES, scratch, host=host)
+        check(code == 0, f"qevhost.exe exited with {code} without the workbook")
+        check("[QEV] Morvel.xls 파일이 없습니다." in message_boxes(lines),
+              f"no message that Morvel.xls is missing: {message_boxes(lines)}")
+    shutil.rmtree(os.path.join(wine.build, "installed"), ignore_errors=True)
+    return finish()
+
+
+def cmd_local_server(args):
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.register_server(local=True)
+    wine.clear_server_log()
+    try:
+        check(golden(wine, PLATES), "the plates session through the local server differs from the golden files")
+        log = wine.server_log()
+        check("start" in log and "quit" in log, f"the local server did not start and quit: {log}")
+    finally:
+        wine.register_server()
+    return finish()
+
+
+def cmd_no_server(args):
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.unregister_server()
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            code, result, lines = play(wine, PLATES, scratch)
+            check(code == 0 and result is not None, f"qevhost.exe exited with {code} without the automation server")
+            check("Could not start Excel" in message_boxes(lines),
+                  f"no message that the spreadsheet application cannot start: {message_boxes(lines)}")
+    finally:
+        wine.register_server()
+    return finish()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", help="the Windows build tree")
+    parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    parser.add_argument("--cells", help="the cell dump of data/Morvel.xls")
+    parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
+    parser.add_argument("--session", help="a session file (e2e)")
+    parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
+                                            "registry", "base-folder", "local-server", "no-server"])
+    args = parser.parse_args()
+    return globals()["cmd_" + args.command.replace("-", "_")](args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -24,6 +25,8 @@ namespace automation {
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(60);   // for one answer
+// A sheet's answer takes some tens of microseconds: waiting that long awake beats being woken.
+constexpr auto kSpin = std::chrono::microseconds(200);
 
 std::mutex programLock;
 std::string readerProgram;
@@ -65,11 +68,20 @@ class PosixWorkbookReader : public WorkbookReader {
 public:
     PosixWorkbookReader(int socket, pid_t pid) : socket_(socket), pid_(pid) {}
     ~PosixWorkbookReader() override {
-        // The reader keeps nothing worth a clean end: killed outright, so closing never waits on it.
+        // The reader keeps nothing worth a clean end: killed outright, and reaped in the background
+        // unless already gone, so that closing a workbook never waits for a process to be torn down.
         close(socket_);
         kill(pid_, SIGKILL);
         int status = 0;
-        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        if (waitpid(pid_, &status, WNOHANG) != 0) return;
+        try {
+            std::thread([pid = pid_] {
+                int ended = 0;
+                while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {}
+            }).detach();
+        } catch (...) {
+            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
+        }
     }
 
     bool Ask(const std::string& request, std::string& answer, std::wstring& error) override {
@@ -116,6 +128,7 @@ private:
 
     bool ReadExactly(char* into, std::size_t size, std::chrono::steady_clock::time_point deadline,
                      std::wstring& error) {
+        const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
         for (std::size_t done = 0; done < size;) {
             const ssize_t n = recv(socket_, into + done, size - done, MSG_DONTWAIT);
             if (n > 0) {
@@ -128,6 +141,7 @@ private:
             }
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return Stop(error, L"the workbook reader stopped");
+            if (std::chrono::steady_clock::now() < spinUntil) continue;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return Stop(error, L"the workbook reader took too long");
             pollfd p{socket_, POLLIN, 0};

@@ -6,9 +6,13 @@
 
 #include <freexl.h>
 
-#include <cerrno>
-#include <string>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
 
 namespace {
 
@@ -23,14 +27,25 @@ bool WriteAll(const std::string& frame) {
     return true;
 }
 
+// The next request often follows within microseconds: awake for a short while, then asleep.
+ssize_t Receive(void* into, std::size_t size) {
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (;;) {
+        const ssize_t n = recv(0, into, size, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
+        if (errno == EINTR || std::chrono::steady_clock::now() < spinUntil) continue;
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+    }
+}
+
 // 0 at a clean end of input, -1 on a cut or refused frame, else 1 with the payload.
 int ReadFrame(std::string& payload) {
     unsigned char header[xlsproto::kFrameHeader];
     std::size_t got = 0;
     std::uint32_t length = 0;
     while (got < sizeof header) {
-        const ssize_t n = read(0, header + got, sizeof header - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = Receive(header + got, sizeof header - got);
         if (n <= 0) return got == 0 && n == 0 ? 0 : -1;
         got += static_cast<std::size_t>(n);
     }
@@ -38,8 +53,7 @@ int ReadFrame(std::string& payload) {
     if (!xlsproto::FrameLength(header, length) || length > 64) return -1;
     payload.resize(length);
     for (got = 0; got < length;) {
-        const ssize_t n = read(0, &payload[got], length - got);
-        if (n < 0 && errno == EINTR) continue;
+        const ssize_t n = Receive(&payload[got], length - got);
         if (n <= 0) return -1;
         got += static_cast<std::size_t>(n);
     }

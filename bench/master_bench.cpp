@@ -146,31 +146,35 @@ bool Prepare(benchmark::State& state, std::string& workbook) {
 }
 
 // One round each of the load, the bare start and the in-process read, alternating, so that the
-// machine's load drifts over all three alike; the ratio is of the rounds' medians.
+// machine's load drifts over all three alike. ratio: the median over the rounds of
+// load / (bare start + FreeXL read); the times are the medians of each.
 void BM_MasterLoadVsFreeXl(benchmark::State& state) {
     std::string workbook;
     if (!Prepare(state, workbook)) return;
     const std::string reader = BinFolder() + "/qev_xls_reader";
-    std::vector<double> loads, starts, reads;
+    std::vector<double> loads, starts, reads, ratios;
     bool ok = true;
     for (auto _ : state) {
-        loads.push_back(Seconds([&] { ok = LoadThroughAutomation() && ok; }));
-        starts.push_back(Seconds([&] { ok = StartReaderBare(reader) && ok; }));
-        reads.push_back(Seconds([&] { ok = ReadInProcess(workbook) > 0 && ok; }));
+        const double load = Seconds([&] { ok = LoadThroughAutomation() && ok; });
+        const double start = Seconds([&] { ok = StartReaderBare(reader) && ok; });
+        const double read = Seconds([&] { ok = ReadInProcess(workbook) > 0 && ok; });
+        loads.push_back(load);
+        starts.push_back(start);
+        reads.push_back(read);
+        ratios.push_back(load / (start + read));
     }
     qev::SetTranscriptSink({});
     if (!ok) {
         state.SkipWithError("a round failed");
         return;
     }
-    const double load = Median(loads), start = Median(starts), read = Median(reads);
-    state.counters["load_ms"] = load * 1e3;
-    state.counters["bareStart_ms"] = start * 1e3;
-    state.counters["freexlRead_ms"] = read * 1e3;
-    state.counters["ratio"] = load / (start + read);
+    state.counters["load_ms"] = Median(loads) * 1e3;
+    state.counters["bareStart_ms"] = Median(starts) * 1e3;
+    state.counters["freexlRead_ms"] = Median(reads) * 1e3;
+    state.counters["ratio"] = Median(ratios);
     state.counters["cells"] = morvel::BoltRowCount * 9.0 + morvel::TapRowCount * 2.0;
 }
-BENCHMARK(BM_MasterLoadVsFreeXl)->Iterations(61)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterLoadVsFreeXl)->Iterations(101)->Unit(benchmark::kMillisecond);
 
 // The parts alone, for a profile or a look at their spread.
 void BM_MasterLoad(benchmark::State& state) {

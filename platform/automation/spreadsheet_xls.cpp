@@ -138,6 +138,24 @@ bool ParseAddress(const std::wstring& text, int& row, int& column) {
     return row >= 1;
 }
 
+// Variant::R8 and Variant::Dispatch written into a result in place, without a temporary: a load
+// reads thousands of cells.
+void SetNumber(Variant& result, double value) {
+    result.type = VariantType::R8;
+    result.integer = 0;
+    result.real = value;
+    result.text.clear();
+    result.dispatch.reset();
+}
+
+void SetDispatch(Variant& result, DispatchPtr value) {
+    result.type = VariantType::Dispatch;
+    result.integer = 0;
+    result.real = 0;
+    result.text.clear();
+    result.dispatch = std::move(value);
+}
+
 // One cell of a sheet already read. A worksheet re-aims a range that nobody else holds any more
 // rather than making a new one for every cell.
 class RangeObject : public DispatchObject {
@@ -151,17 +169,21 @@ public:
                 std::wstring& error) override {
         if (Quitted(app_, error)) return false;
         if (id != kValue2 || kind != InvokeKind::PropertyGet) return NoMember(error, L"Range", id);
-        result = Read();
+        Read(result);
         return true;
     }
 
 private:
-    Variant Read() const {
+    void Read(Variant& result) const {
         const xlsproto::SheetAnswer& sheet = book_->sheets[static_cast<std::size_t>(sheet_)];
         const xlsproto::Cell* cell = xlsproto::FindCell(sheet, row_, column_);
-        if (cell == nullptr) return Variant();
-        if (cell->kind != xlsproto::CellKind::Text) return Variant::R8(cell->number);
-        return Variant::Text(platform::FromUtf8(sheet.texts[cell->text]));
+        if (cell == nullptr) {
+            result = Variant();
+        } else if (cell->kind != xlsproto::CellKind::Text) {
+            SetNumber(result, cell->number);
+        } else {
+            result = Variant::Text(platform::FromUtf8(sheet.texts[cell->text]));
+        }
     }
     AppPtr app_;
     BookPtr book_;
@@ -194,7 +216,9 @@ private:
             return Fail(error, L"Range wants one or two cell addresses as text");
         int row = 0, column = 0;
         if (!ParseAddress(args[0].text, row, column)) return Fail(error, L"not a cell address: " + args[0].text);
-        if (args.size() == 2 && args[1].type != VariantType::Error) {
+        // The plug-in names a cell as the range from it to itself: the same text needs no second parse.
+        if (args.size() == 2 && args[1].type != VariantType::Error &&
+            (args[1].type != VariantType::Text || args[1].text != args[0].text)) {
             int row2 = 0, column2 = 0;
             if (args[1].type != VariantType::Text || !ParseAddress(args[1].text, row2, column2))
                 return Fail(error, L"not a cell address as the range's second corner");
@@ -203,7 +227,7 @@ private:
         if (!ReadSheet(*book_, sheet_, error)) return false;
         RangePtr range = SpareRange();
         range->Aim(row, column);
-        result = Variant::Dispatch(std::move(range));
+        SetDispatch(result, std::move(range));
         return true;
     }
     // A range held only here is one that no caller can read any more.

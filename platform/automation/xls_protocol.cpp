@@ -12,8 +12,28 @@ constexpr std::uint8_t kOk = 0;
 constexpr std::uint8_t kRefused = 1;
 constexpr std::size_t kCellHead = 4;   // row u16, column u8, kind u8
 
+// Byte by byte in a fixed order, so any host writes the same frames; compilers merge these into
+// single loads and stores on little-endian machines.
+void PutU16(char* at, std::uint16_t v) {
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>(v >> 8);
+}
 void PutU32(char* at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    PutU16(at, static_cast<std::uint16_t>(v & 0xFFFF));
+    PutU16(at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+void PutU64(char* at, std::uint64_t v) {
+    PutU32(at, static_cast<std::uint32_t>(v & 0xFFFFFFFFu));
+    PutU32(at + 4, static_cast<std::uint32_t>(v >> 32));
+}
+std::uint16_t GetU16(const char* at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8);
+}
+std::uint32_t GetU32(const char* at) {
+    return static_cast<std::uint32_t>(GetU16(at)) | static_cast<std::uint32_t>(GetU16(at + 2)) << 16;
+}
+std::uint64_t GetU64(const char* at) {
+    return static_cast<std::uint64_t>(GetU32(at)) | static_cast<std::uint64_t>(GetU32(at + 4)) << 32;
 }
 
 // A cursor over one payload: each read fails, and stays failed, past the end.
@@ -24,18 +44,28 @@ public:
     bool AtEnd() const { return ok_ && at_ == end_; }
     std::size_t Left() const { return static_cast<std::size_t>(end_ - at_); }
 
-    std::uint64_t Unsigned(int bytes) {
-        if (!Have(static_cast<std::size_t>(bytes))) return 0;
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(at_[i])) << (8 * i);
-        at_ += bytes;
-        return v;
+    // The next n bytes, or null (and failed) when fewer are left.
+    const char* Take(std::size_t n) {
+        if (!Have(n)) return nullptr;
+        const char* at = at_;
+        at_ += n;
+        return at;
     }
-    std::uint8_t U8() { return static_cast<std::uint8_t>(Unsigned(1)); }
-    std::uint16_t U16() { return static_cast<std::uint16_t>(Unsigned(2)); }
-    std::uint32_t U32() { return static_cast<std::uint32_t>(Unsigned(4)); }
+    std::uint8_t U8() {
+        const char* at = Take(1);
+        return at ? static_cast<std::uint8_t>(*at) : 0;
+    }
+    std::uint16_t U16() {
+        const char* at = Take(2);
+        return at ? GetU16(at) : 0;
+    }
+    std::uint32_t U32() {
+        const char* at = Take(4);
+        return at ? GetU32(at) : 0;
+    }
     double F64() {
-        const std::uint64_t bits = Unsigned(8);
+        const char* at = Take(8);
+        const std::uint64_t bits = at ? GetU64(at) : 0;
         double v = 0;
         std::memcpy(&v, &bits, sizeof v);
         return v;
@@ -69,10 +99,10 @@ bool DecodeRefusal(Reader& in, bool& refused, std::string& code) {
 }
 
 bool DecodeCell(Reader& in, Cell& cell, std::vector<std::string>& texts) {
-    const std::uint32_t row = in.U16();
-    const std::uint32_t column = in.U8();
-    const std::uint8_t kind = in.U8();
-    cell.key = CellKey(row, column);
+    const char* head = in.Take(kCellHead);
+    if (head == nullptr) return false;
+    cell.key = CellKey(GetU16(head), static_cast<unsigned char>(head[2]));
+    const auto kind = static_cast<std::uint8_t>(head[3]);
     switch (kind) {
     case static_cast<std::uint8_t>(CellKind::Int):
         cell.kind = CellKind::Int;
@@ -106,8 +136,7 @@ void IndexRows(SheetAnswer& sheet) {
 }  // namespace
 
 bool FrameLength(const unsigned char header[kFrameHeader], std::uint32_t& length) {
-    length = 0;
-    for (std::size_t i = 0; i < kFrameHeader; ++i) length |= static_cast<std::uint32_t>(header[i]) << (8 * i);
+    length = GetU32(reinterpret_cast<const char*>(header));
     return length <= kMaxFrame;
 }
 
@@ -124,83 +153,75 @@ bool DecodeSheetRequest(const std::string& payload, std::uint16_t& sheet) {
     return in.AtEnd();
 }
 
-void AnswerWriter::U16(std::uint16_t v) {
-    U8(static_cast<std::uint8_t>(v & 0xFF));
-    U8(static_cast<std::uint8_t>(v >> 8));
+char* AnswerWriter::Grow(std::size_t n) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + n);
+    return &bytes_[at];
 }
 
-void AnswerWriter::U32(std::uint32_t v) {
-    char b[4];
-    PutU32(b, v);
-    Bytes(b, 4);
-}
-
-void AnswerWriter::Begin(bool opening, std::uint8_t status) {
+void AnswerWriter::Begin(bool opening, std::uint8_t status, std::size_t countBytes) {
     bytes_.assign(kFrameHeader, '\0');
     if (opening) {
-        Bytes(kMagic, sizeof kMagic);
-        U8(kVersion);
+        std::memcpy(Grow(sizeof kMagic), kMagic, sizeof kMagic);
+        *Grow(1) = static_cast<char>(kVersion);
     }
-    U8(status);
+    *Grow(1) = static_cast<char>(status);
     countAt_ = bytes_.size();
+    countBytes_ = countBytes;
     count_ = 0;
+    Grow(countBytes);
 }
 
-void AnswerWriter::BeginOpening() {
-    Begin(true, kOk);
-    U16(0);
-}
+void AnswerWriter::BeginOpening() { Begin(true, kOk, 2); }
 
 void AnswerWriter::AddSheetName(const char* utf8) {
     const std::size_t size = std::min<std::size_t>(std::strlen(utf8 ? utf8 : ""), 0xFFFF);
-    U16(static_cast<std::uint16_t>(size));
-    Bytes(utf8 ? utf8 : "", size);
+    char* at = Grow(2 + size);
+    PutU16(at, static_cast<std::uint16_t>(size));
+    std::memcpy(at + 2, utf8 ? utf8 : "", size);
     ++count_;
-    bytes_[countAt_] = static_cast<char>(count_ & 0xFF);
-    bytes_[countAt_ + 1] = static_cast<char>((count_ >> 8) & 0xFF);
 }
 
-void AnswerWriter::BeginSheet() {
-    Begin(false, kOk);
-    U32(0);
-}
+void AnswerWriter::BeginSheet() { Begin(false, kOk, 4); }
 
-void AnswerWriter::CellHead(std::uint32_t row, std::uint32_t column, CellKind kind) {
-    U16(static_cast<std::uint16_t>(row));
-    U8(static_cast<std::uint8_t>(column));
-    U8(static_cast<std::uint8_t>(kind));
-    PutU32(&bytes_[countAt_], ++count_);
+char* AnswerWriter::AddCell(std::uint32_t row, std::uint32_t column, CellKind kind, std::size_t valueBytes) {
+    char* at = Grow(kCellHead + valueBytes);
+    PutU16(at, static_cast<std::uint16_t>(row));
+    at[2] = static_cast<char>(column);
+    at[3] = static_cast<char>(kind);
+    ++count_;
+    return at + kCellHead;
 }
 
 void AnswerWriter::AddNumber(std::uint32_t row, std::uint32_t column, double value) {
-    CellHead(row, column, CellKind::Double);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    U32(static_cast<std::uint32_t>(bits));
-    U32(static_cast<std::uint32_t>(bits >> 32));
+    PutU64(AddCell(row, column, CellKind::Double, 8), bits);
 }
 
 void AnswerWriter::AddInteger(std::uint32_t row, std::uint32_t column, std::int32_t value) {
-    CellHead(row, column, CellKind::Int);
-    U32(static_cast<std::uint32_t>(value));
+    PutU32(AddCell(row, column, CellKind::Int, 4), static_cast<std::uint32_t>(value));
 }
 
 void AnswerWriter::AddText(std::uint32_t row, std::uint32_t column, const char* utf8) {
-    CellHead(row, column, CellKind::Text);
     const std::size_t size = std::strlen(utf8 ? utf8 : "");
-    U32(static_cast<std::uint32_t>(size));
-    Bytes(utf8 ? utf8 : "", size);
+    char* at = AddCell(row, column, CellKind::Text, 4 + size);
+    PutU32(at, static_cast<std::uint32_t>(size));
+    std::memcpy(at + 4, utf8 ? utf8 : "", size);
 }
 
 void AnswerWriter::Refusal(bool opening, const char* code) {
-    Begin(opening, kRefused);
+    Begin(opening, kRefused, 0);
     const std::size_t size = std::min<std::size_t>(std::strlen(code), 0xFFFF);
-    U16(static_cast<std::uint16_t>(size));
-    Bytes(code, size);
+    char* at = Grow(2 + size);
+    PutU16(at, static_cast<std::uint16_t>(size));
+    std::memcpy(at + 2, code, size);
 }
 
 std::string AnswerWriter::Finish() {
     PutU32(&bytes_[0], static_cast<std::uint32_t>(bytes_.size() - kFrameHeader));
+    if (countBytes_ == 2) PutU16(&bytes_[countAt_], static_cast<std::uint16_t>(count_));
+    if (countBytes_ == 4) PutU32(&bytes_[countAt_], count_);
     std::string frame;
     frame.swap(bytes_);
     return frame;

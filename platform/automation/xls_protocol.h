@@ -71,15 +71,13 @@ public:
     std::string Finish();
 
 private:
-    void Begin(bool opening, std::uint8_t status);
-    void CellHead(std::uint32_t row, std::uint32_t column, CellKind kind);
-    void U8(std::uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v);
-    void U32(std::uint32_t v);
-    void Bytes(const char* data, std::size_t size) { bytes_.append(data, size); }
+    void Begin(bool opening, std::uint8_t status, std::size_t countBytes);
+    char* Grow(std::size_t n);   // n more bytes at the end, to be written
+    char* AddCell(std::uint32_t row, std::uint32_t column, CellKind kind, std::size_t valueBytes);
 
     std::string bytes_;
-    std::size_t countAt_ = 0;   // where the sheet or cell count goes
+    std::size_t countAt_ = 0;      // where the sheet or cell count goes, written by Finish
+    std::size_t countBytes_ = 0;
     std::uint32_t count_ = 0;
 };
 

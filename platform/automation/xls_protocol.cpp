@@ -154,19 +154,22 @@ bool DecodeSheetRequest(const std::string& payload, std::uint16_t& sheet) {
 }
 
 char* AnswerWriter::Grow(std::size_t n) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + n);
-    return &bytes_[at];
+    // Grown by doubling and cut to size in Finish: a cell costs a few stores, not a resize.
+    if (used_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), used_ + n));
+    char* at = &bytes_[used_];
+    used_ += n;
+    return at;
 }
 
 void AnswerWriter::Begin(bool opening, std::uint8_t status, std::size_t countBytes) {
-    bytes_.assign(kFrameHeader, '\0');
+    bytes_.assign(256, '\0');
+    used_ = kFrameHeader;
     if (opening) {
         std::memcpy(Grow(sizeof kMagic), kMagic, sizeof kMagic);
         *Grow(1) = static_cast<char>(kVersion);
     }
     *Grow(1) = static_cast<char>(status);
-    countAt_ = bytes_.size();
+    countAt_ = used_;
     countBytes_ = countBytes;
     count_ = 0;
     Grow(countBytes);
@@ -219,6 +222,9 @@ void AnswerWriter::Refusal(bool opening, const char* code) {
 }
 
 std::string AnswerWriter::Finish() {
+    if (used_ < kFrameHeader) return {};   // nothing begun
+    bytes_.resize(used_);
+    used_ = 0;
     PutU32(&bytes_[0], static_cast<std::uint32_t>(bytes_.size() - kFrameHeader));
     if (countBytes_ == 2) PutU16(&bytes_[countAt_], static_cast<std::uint16_t>(count_));
     if (countBytes_ == 4) PutU32(&bytes_[countAt_], count_);

@@ -76,6 +76,7 @@ private:
     char* AddCell(std::uint32_t row, std::uint32_t column, CellKind kind, std::size_t valueBytes);
 
     std::string bytes_;
+    std::size_t used_ = 0;         // bytes of bytes_ written so far
     std::size_t countAt_ = 0;      // where the sheet or cell count goes, written by Finish
     std::size_t countBytes_ = 0;
     std::uint32_t count_ = 0;

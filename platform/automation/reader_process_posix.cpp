@@ -13,11 +13,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -30,6 +31,35 @@ constexpr auto kSpin = std::chrono::microseconds(200);
 
 std::mutex programLock;
 std::string readerProgram;
+
+// Readers killed and not yet waited for. Reaped without blocking whenever a reader starts or
+// closes, so at most the last one lingers as a zombie until the next workbook; no thread of its
+// own, which would make every later shared_ptr count in the host an atomic one.
+std::mutex reapLock;
+std::vector<pid_t> unreaped;
+
+void ReapEnded() {
+    std::lock_guard<std::mutex> guard(reapLock);
+    unreaped.erase(std::remove_if(unreaped.begin(), unreaped.end(),
+                                  [](pid_t pid) {
+                                      int status = 0;
+                                      return waitpid(pid, &status, WNOHANG) != 0;
+                                  }),
+                   unreaped.end());
+}
+
+void ForgetWhenEnded(pid_t pid) {
+    try {
+        {
+            std::lock_guard<std::mutex> guard(reapLock);
+            unreaped.push_back(pid);
+        }
+        ReapEnded();
+    } catch (...) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+}
 
 // The reader is installed beside this library.
 std::string InstalledReader() {
@@ -68,20 +98,11 @@ class PosixWorkbookReader : public WorkbookReader {
 public:
     PosixWorkbookReader(int socket, pid_t pid) : socket_(socket), pid_(pid) {}
     ~PosixWorkbookReader() override {
-        // The reader keeps nothing worth a clean end: killed outright, and reaped in the background
-        // unless already gone, so that closing a workbook never waits for a process to be torn down.
+        // The reader keeps nothing worth a clean end: killed outright, and reaped once it has
+        // ended, so that closing a workbook never waits for a process to be torn down.
         close(socket_);
         kill(pid_, SIGKILL);
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != 0) return;
-        try {
-            std::thread([pid = pid_] {
-                int ended = 0;
-                while (waitpid(pid, &ended, 0) < 0 && errno == EINTR) {}
-            }).detach();
-        } catch (...) {
-            while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
-        }
+        ForgetWhenEnded(pid_);
     }
 
     bool Ask(const std::string& request, std::string& answer, std::wstring& error) override {
@@ -166,6 +187,7 @@ void SetWorkbookReaderProgram(const std::string& path) {
 
 std::unique_ptr<WorkbookReader> StartWorkbookReader(const std::wstring& path, std::string& opening,
                                                     std::wstring& error) {
+    ReapEnded();
     opening.clear();
     const std::string reader = ReaderProgram();
     if (reader.empty() || access(reader.c_str(), X_OK) != 0) {

@@ -454,53 +454,70 @@ TEST_F(BrokenReader, AWellBehavedReaderServesEverySheet) {
 
 namespace {
 
-// Children of this process named qev_xls_reader, running or not yet reaped; -1 without /proc.
-int ReaderChildren() {
-    if (!fs::exists("/proc/self/stat")) return -1;
-    int count = 0;
+// Children of this process named qev_xls_reader, running or ended and not yet reaped.
+struct ReaderChildren {
+    int running = 0, unreaped = 0;
+};
+
+// False without /proc to count processes with.
+bool CountReaderChildren(ReaderChildren& count) {
+    if (!fs::exists("/proc/self/stat")) return false;
+    count = ReaderChildren();
     const std::string parent = std::to_string(getpid());
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
         std::ifstream in(entry.path() / "stat");
         std::string pid, name, state, ppid;
-        if (in >> pid >> name >> state >> ppid && ppid == parent && name == "(qev_xls_reader)") ++count;
+        if (!(in >> pid >> name >> state >> ppid) || ppid != parent || name != "(qev_xls_reader)") continue;
+        ++(state == "Z" ? count.unreaped : count.running);
     }
-    return count;
+    return true;
 }
 
-// Waits up to five seconds for the readers to go; the count at the end.
-int ReaderChildrenAfterAWhile() {
-    int count = ReaderChildren();
-    for (int i = 0; i < 500 && count > 0; ++i) {
+// A killed reader takes a moment to end: waits up to five seconds for none to be running.
+ReaderChildren ReaderChildrenAfterAWhile() {
+    ReaderChildren count;
+    CountReaderChildren(count);
+    for (int i = 0; i < 500 && count.running > 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        count = ReaderChildren();
+        CountReaderChildren(count);
     }
     return count;
 }
 
 }  // namespace
 
-// Every reader ends with its workbook, whether the application quit, was released or read nothing.
-TEST(WorkbookReaders, EndWithTheirWorkbooks) {
-    if (ReaderChildren() < 0) GTEST_SKIP() << "no /proc to count processes with";
+// Every reader ends with its workbook, whether the application quit, was released or read nothing;
+// each is reaped by the next one, so that only the last can wait as a zombie.
+TEST(WorkbookReaders, EndWithTheirWorkbooksAndAreReapedByTheNext) {
+    ReaderChildren count;
+    if (!CountReaderChildren(count)) GTEST_SKIP() << "no /proc to count processes with";
     qev::SetHandOverProgram({});
-    ASSERT_EQ(ReaderChildrenAfterAWhile(), 0) << "readers left by an earlier test";
     {
         Workbook held;
         ASSERT_TRUE(held.Open(Fixture("cells.xls"))) << platform::ToUtf8(held.Error());
         ASSERT_TRUE(held.SelectSheet(1));
         Variant value;
         ASSERT_TRUE(held.Read(L"D1", value));
-        EXPECT_EQ(ReaderChildren(), 1) << "the reader stays while the workbook is open";
+        ASSERT_TRUE(CountReaderChildren(count));
+        EXPECT_GE(count.running, 1) << "the reader stays while the workbook is open";
     }
     for (int round = 0; round < 5; ++round) {
-        Workbook book;
-        ASSERT_TRUE(book.Open(Fixture("grid.xls"))) << platform::ToUtf8(book.Error());
-        ASSERT_TRUE(book.SelectSheet(1 + round % 2));
-        Variant value;
-        ASSERT_TRUE(book.Read(L"A1", value));
+        SCOPED_TRACE(round);
+        {
+            Workbook book;
+            ASSERT_TRUE(book.Open(Fixture("grid.xls"))) << platform::ToUtf8(book.Error());
+            ASSERT_TRUE(book.SelectSheet(1 + round % 2));
+            Variant value;
+            ASSERT_TRUE(book.Read(L"A1", value));
+        }
+        count = ReaderChildrenAfterAWhile();
+        EXPECT_EQ(count.running, 0);
+        EXPECT_LE(count.unreaped, 1);
     }
     Workbook refused;
     EXPECT_FALSE(refused.Open(Fixture("truncated.xls")));
-    EXPECT_EQ(ReaderChildrenAfterAWhile(), 0);
+    count = ReaderChildrenAfterAWhile();
+    EXPECT_EQ(count.running, 0);
+    EXPECT_LE(count.unreaped, 1);
 }

@@ -254,8 +254,9 @@ bool DecodeSheet(const std::string& payload, SheetAnswer& out) {
     if (status == kRefused) return DecodeRefusal(in, out.refused, out.refusal);
     if (status != kOk) return false;
     const std::uint32_t count = in.U32();
-    // Every cell takes at least its head and four bytes: a count past that is a lie, not a size.
-    if (!in.Ok() || count > in.Left() / (kCellHead + 4)) return false;
+    // Every cell takes at least its head and four bytes, and a sheet holds no more than its grid:
+    // a count past either is a lie, not a size to allocate for.
+    if (!in.Ok() || count > in.Left() / (kCellHead + 4) || count > kMaxRows * kMaxColumns) return false;
     out.cells.resize(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (!DecodeCell(in, out.cells[i], out.texts)) return false;

@@ -43,7 +43,9 @@ void ReapEnded() {
     unreaped.erase(std::remove_if(unreaped.begin(), unreaped.end(),
                                   [](pid_t pid) {
                                       int status = 0;
-                                      return waitpid(pid, &status, WNOHANG) != 0;
+                                      pid_t got = 0;
+                                      while ((got = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {}
+                                      return got != 0;   // reaped, or not ours to reap any more
                                   }),
                    unreaped.end());
 }

@@ -41,10 +41,11 @@ bool ToInteger(const Variant& from, long long low, long long high, long long& ou
     return true;
 }
 
-bool Convert(const Variant& from, VariantType to, Variant& out) {
+// Writes out only on success. The answer is moved, not copied: it is the callee's fresh result.
+bool Convert(Variant&& from, VariantType to, Variant& out) {
     long long n = 0;
     switch (to) {
-    case VariantType::Any: out = from; return true;
+    case VariantType::Any: out = std::move(from); return true;
     case VariantType::Empty: out = Variant(); return true;
     case VariantType::I2:
         if (!ToInteger(from, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max(), n)) return false;
@@ -62,7 +63,7 @@ bool Convert(const Variant& from, VariantType to, Variant& out) {
     case VariantType::Dispatch:
     case VariantType::Error:
         if (from.type != to) return false;
-        out = from; return true;
+        out = std::move(from); return true;
     }
     return false;
 }
@@ -105,12 +106,10 @@ bool DispatchDriver::InvokeHelper(DispId dispid, InvokeKind kind, VariantType re
         lastError_.clear();
         return true;
     }
-    Variant converted;
-    if (!Convert(answer, resultType, converted)) {
+    if (!Convert(std::move(answer), resultType, *result)) {
         lastError_ = L"type mismatch in the result";
         return false;
     }
-    *result = std::move(converted);
     lastError_.clear();
     return true;
 }

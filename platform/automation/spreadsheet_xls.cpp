@@ -3,6 +3,7 @@
 #include "platform/automation/automation_server.h"
 #include "platform/automation/dispatch_ids.h"
 #include "platform/automation/handover.h"
+#include "platform/automation/xls_protocol.h"
 #include "platform/system/system.h"
 
 #include <freexl.h>
@@ -11,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
-#include <sstream>
-#include <unordered_map>
 
 namespace automation {
 namespace {
@@ -21,8 +20,9 @@ std::atomic<bool> serverAvailable{true};
 
 using namespace excel_dispid;
 
-constexpr int kMaxRows = 65536;     // the .xls format's sheet size
-constexpr int kMaxColumns = 256;
+constexpr int kMaxRows = static_cast<int>(xlsproto::kMaxRows);
+constexpr int kMaxColumns = static_cast<int>(xlsproto::kMaxColumns);
+constexpr std::size_t kSpareRanges = 4;   // range objects a worksheet keeps for reuse
 
 std::wstring Hex(DispId id) {
     wchar_t buffer[16];
@@ -56,24 +56,42 @@ bool IsWholeNumber(const Variant& v, long long& n) {
     return false;
 }
 
-// One cell as the reader gave it: a number, or a text (dates and times come as text too).
-struct Cell {
-    bool isText = false;
-    double number = 0;
-    std::wstring text;
-};
-
-// One open workbook, read whole when it was opened; nothing refers to the file afterwards.
+// One open workbook. Its reader keeps the file open and hands over a sheet's cells the first time
+// a range of that sheet is asked for; a sheet once read is kept, and needs the reader no more.
 struct Book {
     std::wstring path;
     std::vector<std::wstring> sheetNames;
-    std::vector<std::unordered_map<std::uint32_t, Cell>> cells;   // per sheet, key row * 256 + column
+    std::vector<bool> sheetRead;                       // per sheet
+    std::vector<xlsproto::SheetAnswer> sheets;         // per sheet, filled once read
+    std::unique_ptr<WorkbookReader> reader;            // null once closed or stopped
+    std::wstring readerStopped;                        // why it stopped
+    std::string answer;                                // the reader's last answer, its buffer reused
     int activeSheet = 0;   // 0-based
 };
 using BookPtr = std::shared_ptr<Book>;
 
-std::uint32_t CellKey(unsigned long row, unsigned long column) {
-    return static_cast<std::uint32_t>(row * kMaxColumns + column);
+// Asks the reader for a sheet's cells unless they are here already; false with a reason.
+bool ReadSheet(Book& book, int sheet, std::wstring& error) {
+    const auto s = static_cast<std::size_t>(sheet);
+    if (book.sheetRead[s]) return true;
+    const std::wstring failed = L"cannot read the sheet " + book.sheetNames[s] + L" of the workbook " + book.path + L": ";
+    if (!book.reader) return Fail(error, failed + (book.readerStopped.empty() ? L"the workbook is closed" : book.readerStopped));
+    std::wstring why;
+    if (!book.reader->Ask(xlsproto::SheetRequest(static_cast<std::uint16_t>(sheet)), book.answer, why)) {
+        book.reader.reset();
+        book.readerStopped = why;
+        return Fail(error, failed + why);
+    }
+    xlsproto::SheetAnswer& cells = book.sheets[s];
+    if (!xlsproto::DecodeSheet(book.answer, cells) || cells.refused) {
+        // Out of step or refused: the reader is not trusted with another request.
+        book.reader.reset();
+        book.readerStopped = L"the workbook reader answered out of turn";
+        cells = xlsproto::SheetAnswer();
+        return Fail(error, failed + book.readerStopped);
+    }
+    book.sheetRead[s] = true;
+    return true;
 }
 
 struct AppState {
@@ -89,14 +107,14 @@ bool Quitted(const AppPtr& app, std::wstring& error) {
 }
 
 // A1-style address of one cell: column letters A..IV, row 1..65536, letters in either case.
+// Only ASCII letters and digits belong in one, so no locale is asked.
 bool ParseAddress(const std::wstring& text, int& row, int& column) {
     std::size_t i = 0;
     column = 0;
-    while (i < text.size() && std::iswalpha(static_cast<wint_t>(text[i])) && i < 3) {
-        const wchar_t c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[i])));
-        if (c < L'A' || c > L'Z') return false;
+    for (; i < text.size() && i < 3; ++i) {
+        const wchar_t c = text[i] >= L'a' && text[i] <= L'z' ? static_cast<wchar_t>(text[i] - L'a' + L'A') : text[i];
+        if (c < L'A' || c > L'Z') break;
         column = column * 26 + (c - L'A' + 1);
-        ++i;
     }
     if (i == 0 || column > kMaxColumns || i == text.size()) return false;
     row = 0;
@@ -108,29 +126,59 @@ bool ParseAddress(const std::wstring& text, int& row, int& column) {
     return row >= 1;
 }
 
+// Variant::R8 and Variant::Dispatch written into a result in place, without a temporary: a load
+// reads thousands of cells.
+void SetNumber(Variant& result, double value) {
+    result.type = VariantType::R8;
+    result.integer = 0;
+    result.real = value;
+    result.text.clear();
+    result.dispatch.reset();
+}
+
+void SetDispatch(Variant& result, DispatchPtr value) {
+    result.type = VariantType::Dispatch;
+    result.integer = 0;
+    result.real = 0;
+    result.text.clear();
+    result.dispatch = std::move(value);
+}
+
+// One cell of a sheet already read. A worksheet re-aims a range that nobody else holds any more
+// rather than making a new one for every cell.
 class RangeObject : public DispatchObject {
 public:
-    RangeObject(AppPtr app, BookPtr book, int sheet, int row, int column)
-        : app_(std::move(app)), book_(std::move(book)), sheet_(sheet), row_(row), column_(column) {}
+    RangeObject(AppPtr app, BookPtr book, int sheet) : app_(std::move(app)), book_(std::move(book)), sheet_(sheet) {}
+    void Aim(int row, int column) {
+        row_ = static_cast<std::uint32_t>(row - 1);
+        column_ = static_cast<std::uint32_t>(column - 1);
+    }
     bool Invoke(DispId id, InvokeKind kind, const std::vector<Variant>&, Variant& result,
                 std::wstring& error) override {
         if (Quitted(app_, error)) return false;
         if (id != kValue2 || kind != InvokeKind::PropertyGet) return NoMember(error, L"Range", id);
-        result = Read();
+        Read(result);
         return true;
     }
 
 private:
-    Variant Read() const {
-        const auto& sheet = book_->cells[static_cast<std::size_t>(sheet_)];
-        const auto found = sheet.find(CellKey(static_cast<unsigned long>(row_ - 1), static_cast<unsigned long>(column_ - 1)));
-        if (found == sheet.end()) return Variant();
-        return found->second.isText ? Variant::Text(found->second.text) : Variant::R8(found->second.number);
+    void Read(Variant& result) const {
+        const xlsproto::SheetAnswer& sheet = book_->sheets[static_cast<std::size_t>(sheet_)];
+        const xlsproto::Cell* cell = xlsproto::FindCell(sheet, row_, column_);
+        if (cell == nullptr) {
+            result = Variant();
+        } else if (cell->kind != xlsproto::CellKind::Text) {
+            SetNumber(result, cell->number);
+        } else {
+            result = Variant::Text(platform::FromUtf8(sheet.texts[cell->text]));
+        }
     }
     AppPtr app_;
     BookPtr book_;
-    int sheet_, row_, column_;
+    int sheet_;
+    std::uint32_t row_ = 0, column_ = 0;
 };
+using RangePtr = std::shared_ptr<RangeObject>;
 
 class WorksheetObject : public DispatchObject {
 public:
@@ -156,18 +204,32 @@ private:
             return Fail(error, L"Range wants one or two cell addresses as text");
         int row = 0, column = 0;
         if (!ParseAddress(args[0].text, row, column)) return Fail(error, L"not a cell address: " + args[0].text);
-        if (args.size() == 2 && args[1].type != VariantType::Error) {
+        // The plug-in names a cell as the range from it to itself: the same text needs no second parse.
+        if (args.size() == 2 && args[1].type != VariantType::Error &&
+            (args[1].type != VariantType::Text || args[1].text != args[0].text)) {
             int row2 = 0, column2 = 0;
             if (args[1].type != VariantType::Text || !ParseAddress(args[1].text, row2, column2))
                 return Fail(error, L"not a cell address as the range's second corner");
             if (row2 != row || column2 != column) return Fail(error, L"only one-cell ranges can be read");
         }
-        result = Variant::Dispatch(std::make_shared<RangeObject>(app_, book_, sheet_, row, column));
+        if (!ReadSheet(*book_, sheet_, error)) return false;
+        RangePtr range = SpareRange();
+        range->Aim(row, column);
+        SetDispatch(result, std::move(range));
         return true;
+    }
+    // A range held only here is one that no caller can read any more.
+    RangePtr SpareRange() {
+        for (const RangePtr& r : spare_)
+            if (r.use_count() == 1) return r;
+        RangePtr made = std::make_shared<RangeObject>(app_, book_, sheet_);
+        if (spare_.size() < kSpareRanges) spare_.push_back(made);
+        return made;
     }
     AppPtr app_;
     BookPtr book_;
     int sheet_;
+    std::vector<RangePtr> spare_;
 };
 
 class WorksheetsObject : public DispatchObject {
@@ -220,81 +282,32 @@ std::wstring ReaderVerdict(const std::string& code) {
     return end != code.c_str() && *end == 0 ? FreeXlReason(static_cast<int>(n)) : L"the workbook is damaged";
 }
 
-bool FromHex(const std::string& hex, std::string& out) {
-    out.clear();
-    if (hex == "-") return true;
-    if (hex.size() % 2 != 0) return false;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out += static_cast<char>(hi * 16 + lo);
-    }
-    return true;
-}
-
-// Parses the reader's lines; anything short of its closing line means the reader did not finish.
-bool ParseReaderOutput(const std::string& output, Book& book, std::string& verdict) {
-    std::istringstream lines(output);
-    std::string line;
-    bool started = false;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string word;
-        words >> word;
-        if (word == "error") { words >> verdict; return false; }
-        if (word == "QEVXLS") { started = true; continue; }
-        if (!started) break;
-        if (word == "end") return true;
-        if (word == "sheet") {
-            std::string hex, name;
-            if (!(words >> hex) || !FromHex(hex, name)) break;
-            book.sheetNames.push_back(platform::FromUtf8(name));
-            book.cells.emplace_back();
-            continue;
-        }
-        if (word != "cell") break;
-        unsigned long sheet = 0, row = 0, column = 0;
-        std::string kind, value;
-        if (!(words >> sheet >> row >> column >> kind >> value) || sheet + 1 != book.cells.size() ||
-            row >= static_cast<unsigned long>(kMaxRows) || column >= static_cast<unsigned long>(kMaxColumns))
-            break;
-        Cell cell;
-        if (kind == "n") {
-            char* end = nullptr;
-            cell.number = std::strtod(value.c_str(), &end);
-            if (end == value.c_str() || *end != 0) break;
-        } else if (kind == "t") {
-            std::string text;
-            if (!FromHex(value, text)) break;
-            cell.isText = true;
-            cell.text = platform::FromUtf8(text);
-        } else {
-            break;
-        }
-        book.cells[sheet][CellKey(row, column)] = std::move(cell);
-    }
-    verdict = "stopped";
-    return false;
-}
-
-// Reads the whole workbook in the reader process; null with a reason when it is no readable .xls.
+// Starts the workbook's reader and takes its sheet list; null with a reason when it is no
+// readable .xls. The reader stays with the book for the sheets asked for later.
 BookPtr OpenBook(const std::wstring& path, std::wstring& error) {
     const std::wstring failed = L"cannot open the workbook " + path + L": ";
-    std::string output;
+    std::string answer;
     std::wstring why;
-    if (!RunWorkbookReader(path, output, why)) {
+    std::unique_ptr<WorkbookReader> reader = StartWorkbookReader(path, answer, why);
+    if (!reader) {
         error = failed + why;
+        return nullptr;
+    }
+    xlsproto::Opening opening;
+    if (!xlsproto::DecodeOpening(answer, opening)) {
+        error = failed + L"the workbook is damaged (its reader stopped)";
+        return nullptr;
+    }
+    if (opening.refused) {
+        error = failed + ReaderVerdict(opening.refusal);
         return nullptr;
     }
     auto book = std::make_shared<Book>();
     book->path = path;
-    std::string verdict;
-    if (!ParseReaderOutput(output, *book, verdict)) {
-        error = failed + (verdict == "stopped" ? std::wstring(L"the workbook is damaged (its reader stopped)")
-                                               : ReaderVerdict(verdict));
-        return nullptr;
-    }
+    for (const std::string& name : opening.sheetNames) book->sheetNames.push_back(platform::FromUtf8(name));
+    book->sheetRead.assign(book->sheetNames.size(), false);
+    book->sheets.resize(book->sheetNames.size());
+    book->reader = std::move(reader);
     return book;
 }
 
@@ -353,6 +366,7 @@ public:
         }
         if (id == kQuit && kind == InvokeKind::Method) {
             app_->quit = true;
+            for (const BookPtr& book : app_->books) book->reader.reset();
             app_->books.clear();
             return true;
         }

@@ -1,93 +1,144 @@
-// qev_xls_reader FILE: reads an .xls workbook with FreeXL and prints its sheets and non-empty
-// cells for the automation stand-in. It runs as its own process because FreeXL can crash on a
-// damaged file; the host then only sees a reader that stopped without its closing line.
+// qev_xls_reader FILE: opens an .xls workbook with FreeXL, answers with its sheet names, then
+// hands over the cells of each sheet asked for, until its input ends. It runs as its own process
+// because FreeXL can crash on a damaged file; the host then only sees a reader that stopped.
+// Input and output are one socket (stdin and stdout); the frames are in xls_protocol.h.
+#include "platform/automation/xls_protocol.h"
+
 #include <freexl.h>
 
-#include <cstdio>
-#include <string>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
 
 namespace {
 
-constexpr unsigned int kMaxRows = 65536;   // the .xls format's sheet size
-constexpr unsigned int kMaxColumns = 256;
-
-// Texts travel as hex so that no byte of a cell can break the line format.
-std::string Hex(const char* text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        const unsigned char b = static_cast<unsigned char>(*p);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
+bool WriteAll(const std::string& frame) {
+    std::size_t done = 0;
+    while (done < frame.size()) {
+        const ssize_t n = write(1, frame.data() + done, frame.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
     }
-    return out.empty() ? "-" : out;
+    return true;
+}
+
+// The next request often follows within microseconds: awake for a short while, then asleep.
+ssize_t Receive(void* into, std::size_t size) {
+    const auto spinUntil = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    for (;;) {
+        const ssize_t n = recv(0, into, size, MSG_DONTWAIT);
+        if (n >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) return n;
+        if (errno == EINTR || std::chrono::steady_clock::now() < spinUntil) continue;
+        pollfd p{0, POLLIN, 0};
+        if (poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
+    }
+}
+
+// 0 at a clean end of input, -1 on a cut or refused frame, else 1 with the payload.
+int ReadFrame(std::string& payload) {
+    unsigned char header[xlsproto::kFrameHeader];
+    std::size_t got = 0;
+    std::uint32_t length = 0;
+    while (got < sizeof header) {
+        const ssize_t n = Receive(header + got, sizeof header - got);
+        if (n <= 0) return got == 0 && n == 0 ? 0 : -1;
+        got += static_cast<std::size_t>(n);
+    }
+    // Requests are a few bytes; anything long is not ours.
+    if (!xlsproto::FrameLength(header, length) || length > 64) return -1;
+    payload.resize(length);
+    for (got = 0; got < length;) {
+        const ssize_t n = Receive(&payload[got], length - got);
+        if (n <= 0) return -1;
+        got += static_cast<std::size_t>(n);
+    }
+    return 1;
 }
 
 // _exit: FreeXL leaves allocations behind on some damaged files, and nothing needs tearing down.
-[[noreturn]] void Finish(int code) {
-    std::fflush(stdout);
-    _exit(code);
+[[noreturn]] void Refuse(const char* code, int status) {
+    xlsproto::AnswerWriter out;
+    out.Refusal(true, code);
+    WriteAll(out.Finish());
+    _exit(status);
+}
+
+void AddCell(xlsproto::AnswerWriter& out, unsigned int row, unsigned int column, const FreeXL_CellValue& cell) {
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+        out.AddInteger(row, column, cell.value.int_value);
+        break;
+    case FREEXL_CELL_DOUBLE:
+        out.AddNumber(row, column, cell.value.double_value);
+        break;
+    case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE: case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
+        out.AddText(row, column, cell.value.text_value);
+        break;
+    default:
+        break;
+    }
+}
+
+// The non-empty cells of one sheet, row by row; a sheet FreeXL cannot select has none.
+std::string SheetAnswer(const void* handle, unsigned int sheets, std::uint16_t sheet) {
+    xlsproto::AnswerWriter out;
+    if (sheet >= sheets) {
+        out.Refusal(false, "nosheet");
+        return out.Finish();
+    }
+    out.BeginSheet();
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_select_active_worksheet(handle, sheet) != FREEXL_OK ||
+        freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        return out.Finish();
+    // One past the reported size as well: cells outside the sheet are refused, never missed.
+    const unsigned int lastRow = rows >= xlsproto::kMaxRows ? xlsproto::kMaxRows : rows + 1;
+    const unsigned int lastColumn = columns >= xlsproto::kMaxColumns ? xlsproto::kMaxColumns : columns + 1u;
+    for (unsigned int r = 0; r < lastRow; ++r) {
+        for (unsigned int c = 0; c < lastColumn; ++c) {
+            FreeXL_CellValue cell{};
+            if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &cell) == FREEXL_OK)
+                AddCell(out, r, c, cell);
+        }
+    }
+    return out.Finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::printf("error usage\n");
-        Finish(2);
-    }
+    if (argc != 2) Refuse("usage", 2);
     const void* handle = nullptr;
     const int opened = freexl_open(argv[1], &handle);
-    if (opened != FREEXL_OK) {
-        std::printf("error %d\n", opened);
-        Finish(1);
-    }
+    if (opened != FREEXL_OK) Refuse(std::to_string(opened).c_str(), 1);
     unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        std::printf("error password\n");
-        Finish(1);
-    }
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+        Refuse("password", 1);
     unsigned int sheets = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK) sheets = 0;
     if (sheets > 0xFFFF) sheets = 0xFFFF;
-    std::printf("QEVXLS 1\n");
+    xlsproto::AnswerWriter opening;
+    opening.BeginOpening();
     for (unsigned int s = 0; s < sheets; ++s) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK) {
-            std::printf("error sheetname\n");
-            Finish(1);
-        }
-        std::printf("sheet %s\n", Hex(name).c_str());
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
-            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-            continue;
-        // One past the reported size as well: cells outside the sheet are refused, never missed.
-        const unsigned int lastRow = rows >= kMaxRows ? kMaxRows : rows + 1;
-        const unsigned int lastColumn = columns >= kMaxColumns ? kMaxColumns : columns + 1u;
-        for (unsigned int r = 0; r < lastRow; ++r) {
-            for (unsigned int c = 0; c < lastColumn; ++c) {
-                FreeXL_CellValue cell{};
-                if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK) continue;
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    std::printf("cell %u %u %u n %d\n", s, r, c, cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    std::printf("cell %u %u %u n %a\n", s, r, c, cell.value.double_value);
-                    break;
-                case FREEXL_CELL_TEXT: case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE: case FREEXL_CELL_DATETIME: case FREEXL_CELL_TIME:
-                    std::printf("cell %u %u %u t %s\n", s, r, c, Hex(cell.value.text_value).c_str());
-                    break;
-                default:
-                    break;
-                }
-            }
-        }
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK)
+            Refuse("sheetname", 1);
+        opening.AddSheetName(name);
     }
-    std::printf("end\n");
-    Finish(0);
+    if (!WriteAll(opening.Finish())) _exit(1);
+    std::string request;
+    for (;;) {
+        const int got = ReadFrame(request);
+        std::uint16_t sheet = 0;
+        if (got == 0) _exit(0);
+        if (got < 0 || !xlsproto::DecodeSheetRequest(request, sheet)) _exit(3);
+        if (!WriteAll(SheetAnswer(handle, sheets, sheet))) _exit(1);
+    }
 }

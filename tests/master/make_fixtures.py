@@ -5,6 +5,7 @@ Bolt rows are made so that every cell tells where it came from: table row k, col
 holds k * 10 + c; tap rows hold (100 + k, k / 8). Run again after changing a case, then commit
 the script together with the fixtures.
 """
+import datetime
 import os
 
 import xlwt
@@ -70,6 +71,23 @@ def main():
     kinds.write(0, 3, 7)
     kinds.write(0, 4, -0.125)
     save(book, "grid.xls")
+
+    # What the reader hands over cell by cell: Korean and other non-ASCII texts, an empty text,
+    # whole and fractional numbers, a gap, a date (read as text), on a sheet with a Korean name.
+    book = xlwt.Workbook(encoding="utf-8")
+    values = book.add_sheet("값")
+    values.write(0, 0, "볼트 M8")
+    values.write(0, 1, "")
+    values.write(0, 3, 42)
+    values.write(0, 4, -7)
+    values.write(0, 5, 0.1)
+    values.write(0, 6, 1e300)
+    values.write(0, 7, 2147483647)
+    values.write(1, 0, datetime.date(2024, 5, 17), xlwt.easyxf(num_format_str="YYYY-MM-DD"))
+    values.write(2, 0, "탭 ✓ \U0001F529")
+    values.write(4, 2, 5)
+    book.add_sheet("second").write(0, 0, 1)
+    save(book, "cells.xls")
 
     # Names differing in case, and one name twice (the writer refuses duplicates, so rename).
     book = xlwt.Workbook()

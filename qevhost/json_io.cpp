@@ -562,14 +562,14 @@ void JsonFragment::PrintNode(std::uint32_t node, std::size_t indent, std::string
 }
 
 void JsonStreamWriter::StartChunk() {
-    Level& level = levels_.back();
+    Level& level = Top();
     buffer_ += level.first ? "" : ",\n";
     level.first = false;
     buffer_.append(level.indent + 2, ' ');
 }
 
 void JsonStreamWriter::FlushLine() {
-    Level& level = levels_.back();
+    Level& level = Top();
     if (level.line.empty()) return;
     StartChunk();
     buffer_ += level.line;
@@ -580,18 +580,21 @@ void JsonStreamWriter::Open(char bracket, bool array) {
     std::size_t indent = 0;
     if (keyPending_) {
         keyPending_ = false;   // the key and its chunk are written already
-        indent = levels_.back().indent + 2;
-    } else if (!levels_.empty()) {
+        indent = Top().indent + 2;
+    } else if (depth_ > 0) {
         FlushLine();
         StartChunk();
-        indent = levels_.back().indent + 2;
+        indent = Top().indent + 2;
     }
     buffer_ += bracket;
     buffer_ += '\n';
-    Level level;
+    // Levels are kept for the next container at the same depth, with their line's buffer.
+    if (depth_ == levels_.size()) levels_.emplace_back();
+    Level& level = levels_[depth_++];
     level.indent = indent;
     level.array = array;
-    levels_.push_back(std::move(level));
+    level.first = true;
+    level.line.clear();
 }
 
 void JsonStreamWriter::BeginObject() { Open('{', false); }
@@ -608,17 +611,17 @@ void JsonStreamWriter::MemberKey(const char* key) {
 
 void JsonStreamWriter::End() {
     FlushLine();
-    Level& level = levels_.back();
+    Level& level = Top();
     buffer_ += '\n';
     buffer_.append(level.indent, ' ');
     buffer_ += level.array ? ']' : '}';
-    levels_.pop_back();
+    --depth_;
     Drain(false);
 }
 
 // The same decisions as a fragment's own spread object makes for its members.
 void JsonStreamWriter::Member(const char* key, const JsonFragment& value) {
-    Level& level = levels_.back();
+    Level& level = Top();
     std::size_t pad = level.indent + 2;
     std::size_t keyLength = std::char_traits<char>::length(key) + 4;   // "key": 
     std::size_t memberRoom = kLineWidth > pad + keyLength ? kLineWidth - pad - keyLength : 0;
@@ -641,7 +644,7 @@ void JsonStreamWriter::Member(const char* key, const JsonFragment& value) {
 
 void JsonStreamWriter::Item(const JsonFragment& value) {
     StartChunk();
-    value.Print(levels_.back().indent + 2, buffer_);
+    value.Print(Top().indent + 2, buffer_);
     Drain(false);
 }
 

@@ -279,9 +279,11 @@ private:
     std::string own_;
     std::string& buffer_;   // own_ on its way to out_, or the caller's text
     std::vector<Level> levels_;
+    std::size_t depth_ = 0;   // levels in use
     bool keyPending_ = false;
     std::string scratch_;
 
+    Level& Top() { return levels_[depth_ - 1]; }
     void StartChunk();   // the separator and indent of the next member or item
     void FlushLine();
     void Open(char bracket, bool array);

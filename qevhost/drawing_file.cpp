@@ -154,7 +154,6 @@ bool ReadListItem(const Json& v, const Place& place, std::size_t index, Item& it
     try {
         ObjectReader r(v, place);
         item.id = id = ReadOptionalIdValue(r);
-        id = item.id > 0 ? item.id : -1;
         readRest(r);
         r.Finish();
         return true;

@@ -56,11 +56,9 @@ namespace {
 struct Work {
     long long allocations = 0;
     long long bytes = 0;       // all allocated, freed or not
-    long long peakBytes = 0;   // the most in use at once; memory freed before counting began may go negative
+    long long peakBytes = 0;   // the most in use at once, above what was live at the start
 };
 
-// Frees of blocks allocated before the measurement may take the live count below zero; the peak
-// is taken above where it started.
 Work Measure(const std::function<void()>& run) {
     gAllocations = 0;
     gBytes = 0;

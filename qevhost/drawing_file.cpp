@@ -1,13 +1,23 @@
 // The drawing file (JSON "qev-drawing", version 1): read into and written from qev::Drawing.
+//
+// Both directions stream. The reader takes the text as SAX events and builds a small document
+// for one record at a time (an element, a note, a hole, a segment's plain fields), reads it
+// with the same strict field readers as every other file, and then drops it. It reports the
+// fault the format's reading order meets first: faults of the text itself, then the header,
+// layers and views, the first faulty segment (its fields in order, then its elements and notes),
+// the first faulty hole, unknown top-level fields and last the checks across records. The writer
+// prints the outer levels directly and only lays out each record as a small fragment.
 #include "qevhost/drawing_file.h"
 
 #include "platform/system/atomic_file.h"
 #include "qevhost/json_io.h"
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <limits>
-#include <map>
-#include <set>
+#include <optional>
 #include <utility>
 
 namespace qevhost {
@@ -17,53 +27,81 @@ namespace {
 constexpr const char* kFormat = "qev-drawing";
 constexpr int kVersion = 1;
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& expected) {
-    throw InputError{path, expected};
-}
-
-// Segments, elements and notes share one id space, as the host hands them out from one counter;
-// holes have their own.
-class IdSpace {
+// Ids in use, in one flat open-addressed table: a drawing of a million segments holds two
+// million ids, which a node-based set would spend some 80 MB on.
+class IdSet {
 public:
-    void Claim(int id, const std::string& path) {
-        auto [it, fresh] = firstUse_.emplace(id, path);
-        if (!fresh) Refuse(path, "an id not used before (" + it->second + " has " + std::to_string(id) + ")");
-    }
-    bool Contains(int id) const { return firstUse_.count(id) != 0; }
-    void AssignIfMissing(int& id, const std::string& path) {
-        if (id >= 0) return;
-        if (next_ == 0) next_ = firstUse_.empty() ? 1 : firstUse_.rbegin()->first + 1LL;
-        if (next_ > std::numeric_limits<int>::max())
-            Refuse(path, "an id, as no id above the largest one given is left to assign");
-        id = static_cast<int>(next_++);
-        firstUse_.emplace(id, "");
+    bool Insert(int id) {   // id > 0; false when it is there already
+        if (2 * (used_ + 1) > slots_.size()) Grow();
+        std::size_t at = Slot(id);
+        if (slots_[at] == id) return false;
+        slots_[at] = id;
+        ++used_;
+        return true;
     }
 
 private:
-    std::map<int, std::string> firstUse_;
+    std::vector<int> slots_;   // 0 is a free slot
+    std::size_t used_ = 0;
+
+    std::size_t Slot(int id) const {
+        std::size_t mask = slots_.size() - 1;
+        std::size_t at = (static_cast<std::size_t>(static_cast<unsigned>(id)) * 0x9E3779B97F4A7C15ull) >> 20 & mask;
+        while (slots_[at] != 0 && slots_[at] != id) at = (at + 1) & mask;
+        return at;
+    }
+    void Grow() {
+        std::vector<int> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        old.swap(slots_);
+        for (int id : old)
+            if (id != 0) slots_[Slot(id)] = id;
+    }
+};
+
+// Segments, elements and notes share one id space, as the host hands them out from one counter;
+// holes have their own. firstUse names where an id was claimed first, found again only when
+// an id comes twice.
+class IdSpace {
+public:
+    explicit IdSpace(std::function<std::string(int)> firstUse) : firstUse_(std::move(firstUse)) {}
+    void Claim(int id, const Place& place) {
+        if (!set_.Insert(id))
+            Refuse(place, "an id not used before (" + firstUse_(id) + " has " + std::to_string(id) + ")");
+        largest_ = std::max(largest_, id);
+    }
+    void AssignIfMissing(int& id, const std::string& path) {
+        if (id >= 0) return;
+        if (next_ == 0) next_ = largest_ + 1LL;
+        if (next_ > std::numeric_limits<int>::max())
+            Refuse(path, "an id, as no id above the largest one given is left to assign");
+        id = static_cast<int>(next_++);
+    }
+
+private:
+    std::function<std::string(int)> firstUse_;
+    IdSet set_;
+    int largest_ = 0;
     long long next_ = 0;
 };
 
-int ReadOptionalId(ObjectReader& r, IdSpace& ids) {
+// An id checked as a value but not claimed yet: a segment's own id is claimed before those of
+// its elements, and its fields may come after its elements in the text.
+int ReadOptionalIdValue(ObjectReader& r) {
     const Json* v = r.Optional("id");
-    if (!v) return -1;
-    int id = ReadPositiveInt(*v, r.PathOf("id"));
-    ids.Claim(id, r.PathOf("id"));
+    return v ? ReadPositiveInt(*v, r.PathOf("id")) : -1;
+}
+
+int ReadOptionalId(ObjectReader& r, IdSpace& ids) {
+    int id = ReadOptionalIdValue(r);
+    if (id > 0) ids.Claim(id, r.PathOf("id"));
     return id;
 }
 
 QevPoint ToQev(qev::Point p) { return {p.x, p.y}; }
 
-QevAttr ReadAttr(const Json& v, const std::string& path) {
-    if (!v.is_array() || v.size() != 3) Refuse(path, "an attribute triple [colour, line type, 0]");
-    return {ReadInt(v[0], IndexPath(path, 0)), ReadInt(v[1], IndexPath(path, 1)),
-            ReadInt(v[2], IndexPath(path, 2))};
-}
-
-double ReadNonNegative(const Json& v, const std::string& path) {
-    double d = ReadNumber(v, path);
-    if (d < 0) Refuse(path, "a number of at least 0");
-    return d;
+QevAttr ReadAttr(const Json& v, const Place& place) {
+    if (!v.is_array() || v.size() != 3) Refuse(place, "an attribute triple [colour, line type, 0]");
+    return {ReadInt(v[0], place.Item(0)), ReadInt(v[1], place.Item(1)), ReadInt(v[2], place.Item(2))};
 }
 
 FigureRecord ReadFigure(ObjectReader& r) {
@@ -80,10 +118,11 @@ FigureRecord ReadFigure(ObjectReader& r) {
         f.u.line.end = ToQev(ReadPoint(g.Required("end"), g.PathOf("end")));
         g.Finish();
     } else if (const Json* c = r.Optional("circle")) {
+        // A circle of radius 0 is a degenerate entity real drawings hold; it is kept as it is.
         ObjectReader g(*c, r.PathOf("circle"));
         f.kind = QEV_FIG_CIRCLE;
         f.u.circle.centre = ToQev(ReadPoint(g.Required("centre"), g.PathOf("centre")));
-        f.u.circle.radius = ReadPositiveNumber(g.Required("radius"), g.PathOf("radius"));
+        f.u.circle.radius = ReadNonNegativeNumber(g.Required("radius"), g.PathOf("radius"));
         g.Finish();
     } else if (const Json* a = r.Optional("arc")) {
         ObjectReader g(*a, r.PathOf("arc"));
@@ -91,7 +130,7 @@ FigureRecord ReadFigure(ObjectReader& r) {
         f.u.arc.centre = ToQev(ReadPoint(g.Required("centre"), g.PathOf("centre")));
         f.u.arc.start = ToQev(ReadPoint(g.Required("start"), g.PathOf("start")));
         f.u.arc.end = ToQev(ReadPoint(g.Required("end"), g.PathOf("end")));
-        f.u.arc.radius = ReadPositiveNumber(g.Required("radius"), g.PathOf("radius"));
+        f.u.arc.radius = ReadNonNegativeNumber(g.Required("radius"), g.PathOf("radius"));
         g.Finish();
     } else {
         f.kind = QEV_FIG_POINT;
@@ -100,41 +139,81 @@ FigureRecord ReadFigure(ObjectReader& r) {
     return f;
 }
 
-qev::Element ReadElement(const Json& v, const std::string& path, IdSpace& ids) {
-    ObjectReader r(v, path);
-    qev::Element e;
-    e.id = ReadOptionalId(r, ids);
-    e.figure = ReadFigure(r);
-    if (const Json* a = r.Optional("attr")) e.attr = ReadAttr(*a, r.PathOf("attr"));
-    r.Finish();
-    return e;
-}
+// The first faulty element or note of a list. Its id counts as claimed when the fault came
+// after the id was read, as reading the records one by one would have claimed it.
+struct ItemFault {
+    InputError error;
+    std::size_t index = 0;
+    int id = -1;
+};
 
-qev::Note ReadNote(const Json& v, const std::string& path, IdSpace& ids) {
-    ObjectReader r(v, path);
-    qev::Note n;
-    n.id = ReadOptionalId(r, ids);
-    n.text = ReadString(r.Required("text"), r.PathOf("text"));
-    n.anchor = ReadPoint(r.Required("anchor"), r.PathOf("anchor"));
-    if (const Json* a = r.Optional("angle")) n.angle = ReadNumber(*a, r.PathOf("angle"));
-    if (const Json* s = r.Optional("charSize")) {
-        std::string p = r.PathOf("charSize");
-        if (!s->is_array() || s->size() != 3) Refuse(p, "three character sizes [width, height, gap]");
-        for (std::size_t i = 0; i < 3; ++i) n.charSize[i] = ReadNumber((*s)[i], IndexPath(p, i));
+template <typename Item, typename ReadRest>
+bool ReadListItem(const Json& v, const Place& place, std::size_t index, Item& item,
+                  std::optional<ItemFault>& fault, const ReadRest& readRest) {
+    int id = -1;
+    try {
+        ObjectReader r(v, place);
+        item.id = id = ReadOptionalIdValue(r);
+        readRest(r);
+        r.Finish();
+        return true;
+    } catch (InputError& e) {
+        fault = ItemFault{std::move(e), index, id};
+        return false;
     }
-    r.Finish();
-    return n;
 }
 
-qev::SegmentKind ReadKind(const Json& v, const std::string& path) {
-    if (v.is_string() && v.get<std::string>() == "figure") return qev::SegmentKind::Figure;
-    if (v.is_string() && v.get<std::string>() == "annotation") return qev::SegmentKind::Annotation;
-    Refuse(path, "\"figure\" or \"annotation\"");
+bool ReadElementItem(const Json& v, const Place& place, std::size_t index, qev::Element& e,
+                     std::optional<ItemFault>& fault) {
+    return ReadListItem(v, place, index, e, fault, [&](ObjectReader& r) {
+        e.figure = ReadFigure(r);
+        if (const Json* a = r.Optional("attr")) e.attr = ReadAttr(*a, r.PathOf("attr"));
+    });
 }
 
-qev::Segment ReadSegment(const Json& v, const std::string& path, IdSpace& ids) {
-    ObjectReader r(v, path);
-    qev::Segment s;
+bool ReadNoteItem(const Json& v, const Place& place, std::size_t index, qev::Note& n,
+                  std::optional<ItemFault>& fault) {
+    return ReadListItem(v, place, index, n, fault, [&](ObjectReader& r) {
+        n.text = ReadString(r.Required("text"), r.PathOf("text"));
+        n.anchor = ReadPoint(r.Required("anchor"), r.PathOf("anchor"));
+        if (const Json* a = r.Optional("angle")) n.angle = ReadNumber(*a, r.PathOf("angle"));
+        if (const Json* s = r.Optional("charSize")) {
+            Place p = r.PathOf("charSize");
+            if (!s->is_array() || s->size() != 3) Refuse(p, "three character sizes [width, height, gap]");
+            for (std::size_t i = 0; i < 3; ++i) n.charSize[i] = ReadNumber((*s)[i], p.Item(i));
+        }
+    });
+}
+
+// Claims the ids of a list read before, in order, then reports its fault if it had one.
+template <typename Item>
+void ClaimList(const std::vector<Item>& items, const std::optional<ItemFault>& fault, const Place& list,
+               IdSpace& ids) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].id > 0) {
+            Place item = list.Item(k);
+            ids.Claim(items[k].id, item.Field("id"));
+        }
+    }
+    if (!fault) return;
+    if (fault->id > 0) {
+        Place item = list.Item(fault->index);
+        ids.Claim(fault->id, item.Field("id"));
+    }
+    throw fault->error;
+}
+
+qev::SegmentKind ReadKind(const Json& v, const Place& place) {
+    if (v.is_string() && v.get_ref<const std::string&>() == "figure") return qev::SegmentKind::Figure;
+    if (v.is_string() && v.get_ref<const std::string&>() == "annotation") return qev::SegmentKind::Annotation;
+    Refuse(place, "\"figure\" or \"annotation\"");
+}
+
+// A segment's fields but its elements and notes, which were read one by one into s already.
+void ReadSegmentFields(const Json& fields, const Place& place, qev::Segment& s,
+                       const std::optional<ItemFault>& elementFault, const std::optional<ItemFault>& noteFault,
+                       IdSpace& ids) {
+    ObjectReader r(fields, place);
     s.id = ReadOptionalId(r, ids);
     if (const Json* x = r.Optional("instance")) s.instance = ReadInt(*x, r.PathOf("instance"));
     if (const Json* x = r.Optional("layer")) s.layer = ReadInt(*x, r.PathOf("layer"));
@@ -146,29 +225,29 @@ qev::Segment ReadSegment(const Json& v, const std::string& path, IdSpace& ids) {
     if (const Json* x = r.Optional("fixedProjection"))
         s.fixedProjection = ReadBool(*x, r.PathOf("fixedProjection"));
     if (const Json* x = r.Optional("elements")) {
-        std::string p = r.PathOf("elements");
-        for (std::size_t i = 0; i < ReadArray(*x, p).size(); ++i)
-            s.elements.push_back(ReadElement((*x)[i], IndexPath(p, i), ids));
+        Place p = r.PathOf("elements");
+        ReadArray(*x, p);   // a stand-in: null when the text had no array there
+        ClaimList(s.elements, elementFault, p, ids);
     }
     if (const Json* x = r.Optional("notes")) {
-        std::string p = r.PathOf("notes");
-        for (std::size_t i = 0; i < ReadArray(*x, p).size(); ++i)
-            s.notes.push_back(ReadNote((*x)[i], IndexPath(p, i), ids));
+        Place p = r.PathOf("notes");
+        ReadArray(*x, p);
+        ClaimList(s.notes, noteFault, p, ids);
     }
     r.Finish();
-    return s;
 }
 
-qev::HoleStepValue ReadStep(const Json& v, const std::string& path) {
-    ObjectReader r(v, path);
+qev::HoleStepValue ReadStep(const Json& v, const Place& place) {
+    ObjectReader r(v, place);
     qev::HoleStepValue s;
     s.type = ReadInt(r.Required("type"), r.PathOf("type"));
     if (const Json* x = r.Optional("layer")) s.layer = ReadInt(*x, r.PathOf("layer"));
-    s.diameter = ReadPositiveNumber(r.Required("diameter"), r.PathOf("diameter"));
+    // A step of diameter 0 is a degenerate item the command draws as computed.
+    s.diameter = ReadNonNegativeNumber(r.Required("diameter"), r.PathOf("diameter"));
     if (const Json* x = r.Optional("through")) s.through = ReadBool(*x, r.PathOf("through"));
-    if (const Json* x = r.Optional("depth")) s.depth = ReadNonNegative(*x, r.PathOf("depth"));
-    if (const Json* x = r.Optional("chamfer1")) s.chamfer1 = ReadNonNegative(*x, r.PathOf("chamfer1"));
-    if (const Json* x = r.Optional("chamfer2")) s.chamfer2 = ReadNonNegative(*x, r.PathOf("chamfer2"));
+    if (const Json* x = r.Optional("depth")) s.depth = ReadNonNegativeNumber(*x, r.PathOf("depth"));
+    if (const Json* x = r.Optional("chamfer1")) s.chamfer1 = ReadNonNegativeNumber(*x, r.PathOf("chamfer1"));
+    if (const Json* x = r.Optional("chamfer2")) s.chamfer2 = ReadNonNegativeNumber(*x, r.PathOf("chamfer2"));
     if (const Json* x = r.Optional("entry")) s.entry = ReadInt(*x, r.PathOf("entry"));
     if (const Json* x = r.Optional("attr1")) s.attr1 = ReadAttr(*x, r.PathOf("attr1"));
     if (const Json* x = r.Optional("attr2")) s.attr2 = ReadAttr(*x, r.PathOf("attr2"));
@@ -176,44 +255,279 @@ qev::HoleStepValue ReadStep(const Json& v, const std::string& path) {
     return s;
 }
 
-qev::Hole ReadHole(const Json& v, const std::string& path, IdSpace& holeIds) {
-    ObjectReader r(v, path);
+qev::Hole ReadHole(const Json& v, const Place& place, IdSpace& holeIds) {
+    ObjectReader r(v, place);
     qev::Hole h;
     h.id = ReadOptionalId(r, holeIds);
     if (const Json* x = r.Optional("excluded")) h.excluded = ReadInt(*x, r.PathOf("excluded"));
     h.segments = ReadIntArray(r.Required("segments"), r.PathOf("segments"));
     if (h.segments.empty()) Refuse(r.PathOf("segments"), "at least one segment id");
     const Json& steps = r.Required("steps");
-    std::string p = r.PathOf("steps");
-    for (std::size_t i = 0; i < ReadArray(steps, p).size(); ++i)
-        h.steps.push_back(ReadStep(steps[i], IndexPath(p, i)));
+    Place p = r.PathOf("steps");
+    for (std::size_t i = 0; i < ReadArray(steps, p).size(); ++i) h.steps.push_back(ReadStep(steps[i], p.Item(i)));
     r.Finish();
     return h;
 }
 
 void ReadHeader(ObjectReader& r) {
     const Json& format = r.Required("format");
-    if (!format.is_string() || format.get<std::string>() != kFormat)
+    if (!format.is_string() || format.get_ref<const std::string&>() != kFormat)
         Refuse(r.PathOf("format"), std::string("\"") + kFormat + "\"");
     const Json& version = r.Required("version");
     if (!version.is_number_integer() || version.get<long long>() != kVersion)
         Refuse(r.PathOf("version"), "version 1");
 }
 
-qev::Drawing ReadDrawing(const Json& doc) {
-    ObjectReader r(doc, "");
+bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
+    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+}
+
+// The streaming reader. Depths: 0 the document, 1 its members, 2 the items of "segments" and
+// "holes", 3 a segment's members, 4 the items of its "elements" and "notes".
+class DrawingSax : public StrictSax {
+public:
+    qev::Drawing drawing;
+
+    DrawingSax()
+        : ids_([this](int id) { return FirstUseOfId(id); }), holeIds_([this](int id) { return FirstUseOfHoleId(id); }) {}
+
+    // After the text parsed without fault: the top level in reading order, then the checks
+    // across records. Throws InputError.
+    void Finish();
+
+private:
+    enum class Target { RootMember, SegmentField, Element, Note, Hole };
+    enum class List { None, Segments, Holes, Elements, Notes };
+
+    ValueBuilder builder_;
+    Target target_ = Target::RootMember;
+    bool skipping_ = false;       // inside a value nothing more is read from
+    std::size_t skipDepth_ = 0;   // the depth the skipped container was opened at
+    bool rootIsObject_ = false;
+    Json root_ = Json::object();  // the document's members, lists as stand-ins
+    std::string rootKey_, segmentKey_;
+    List outer_ = List::None, inner_ = List::None;
+    std::size_t segments_ = 0, holes_ = 0, items_ = 0;   // items begun in the current lists
+    std::optional<InputError> segmentFault_, holeFault_;
+    qev::Segment segment_;
+    Json segmentFields_;
+    std::optional<ItemFault> elementFault_, noteFault_;
+    IdSpace ids_, holeIds_;
+
+    void OnScalar(Json&& value) override;
+    void OnOpen(bool array) override;
+    void OnKey(const std::string& key) override;
+    void OnClose() override;
+    void Route(bool container, bool array, Json* scalar);
+    void Skip(bool container);
+    void StandIn(Json& object, const std::string& key, bool container, bool array, bool list);
+    void Build(Target target, bool container, bool array, Json* scalar);
+    void Deliver();
+    void FinishSegment();
+    std::string FirstUseOfId(int id) const;
+    std::string FirstUseOfHoleId(int id) const;
+};
+
+void DrawingSax::OnScalar(Json&& value) {
+    if (skipping_) return;
+    if (builder_.Building()) return builder_.Scalar(std::move(value));
+    Route(false, false, &value);
+}
+
+void DrawingSax::OnOpen(bool array) {
+    if (skipping_) return;
+    if (builder_.Building()) return builder_.Open(array);
+    Route(true, array, nullptr);
+}
+
+void DrawingSax::OnKey(const std::string& key) {
+    if (skipping_) return;
+    if (builder_.Building()) return builder_.Key(key);
+    if (Depth() == 1) rootKey_ = key;
+    if (Depth() == 3) segmentKey_ = key;
+}
+
+void DrawingSax::OnClose() {
+    if (skipping_) {
+        if (Depth() == skipDepth_) skipping_ = false;
+        return;
+    }
+    if (builder_.Building()) {
+        builder_.Close();
+        if (!builder_.Building()) Deliver();
+        return;
+    }
+    if (Depth() == 1) outer_ = List::None;
+    if (Depth() == 2) FinishSegment();
+    if (Depth() == 3) inner_ = List::None;
+}
+
+void DrawingSax::Skip(bool container) {
+    if (!container) return;
+    skipping_ = true;
+    skipDepth_ = Depth();
+}
+
+// A list is read item by item; what stands in its place is an empty array, or null when the
+// text has no array there (its reader then says so). Unknown fields stand in as null: only their
+// names are reported.
+void DrawingSax::StandIn(Json& object, const std::string& key, bool container, bool array, bool list) {
+    AppendMember(object, key, list && container && array ? Json::array() : Json());
+    if (!(list && container && array)) Skip(container);
+}
+
+void DrawingSax::Route(bool container, bool array, Json* scalar) {
+    switch (Depth()) {
+    case 0:
+        rootIsObject_ = container && !array;
+        if (!rootIsObject_) Skip(container);
+        return;
+    case 1: {
+        bool list = IsOneOf(rootKey_, {"segments", "holes"});
+        if (list || !IsOneOf(rootKey_, {"format", "version", "currentLayer", "layers", "views"})) {
+            StandIn(root_, rootKey_, container, array, list);
+            if (list && container && array) outer_ = rootKey_ == "segments" ? List::Segments : List::Holes;
+            return;
+        }
+        return Build(Target::RootMember, container, array, scalar);
+    }
+    case 2:
+        if (outer_ == List::Holes) {
+            ++holes_;
+            if (holeFault_) return Skip(container);
+            return Build(Target::Hole, container, array, scalar);
+        }
+        ++segments_;
+        if (segmentFault_) return Skip(container);
+        if (!container || array) {
+            Place doc;
+            Place list = doc.Field("segments");
+            segmentFault_ = InputError{list.Item(segments_ - 1).Path(), "an object"};
+            return Skip(container);
+        }
+        segment_ = qev::Segment();
+        segmentFields_ = Json::object();
+        elementFault_.reset();
+        noteFault_.reset();
+        return;
+    case 3: {
+        bool list = IsOneOf(segmentKey_, {"elements", "notes"});
+        if (list || !IsOneOf(segmentKey_, {"id", "instance", "layer", "projection", "type", "kind", "closed",
+                                           "attributes", "fixedProjection"})) {
+            StandIn(segmentFields_, segmentKey_, container, array, list);
+            if (list && container && array) {
+                inner_ = segmentKey_ == "elements" ? List::Elements : List::Notes;
+                items_ = 0;
+            }
+            return;
+        }
+        return Build(Target::SegmentField, container, array, scalar);
+    }
+    default: {   // 4
+        ++items_;
+        bool elements = inner_ == List::Elements;
+        if (elements ? elementFault_.has_value() : noteFault_.has_value()) return Skip(container);
+        return Build(elements ? Target::Element : Target::Note, container, array, scalar);
+    }
+    }
+}
+
+void DrawingSax::Build(Target target, bool container, bool array, Json* scalar) {
+    target_ = target;
+    if (container) return builder_.Open(array);
+    builder_.Scalar(std::move(*scalar));
+    Deliver();
+}
+
+void DrawingSax::Deliver() {
+    Json& value = builder_.Value();
+    Place doc;
+    switch (target_) {
+    case Target::RootMember:
+        AppendMember(root_, rootKey_, std::move(value));
+        return;
+    case Target::SegmentField:
+        AppendMember(segmentFields_, segmentKey_, std::move(value));
+        return;
+    case Target::Hole: {
+        Place list = doc.Field("holes");
+        try {
+            drawing.holes.push_back(ReadHole(value, list.Item(holes_ - 1), holeIds_));
+        } catch (InputError& e) {
+            holeFault_ = std::move(e);
+        }
+        return;
+    }
+    case Target::Element:
+    case Target::Note: {
+        Place segments = doc.Field("segments");
+        Place segment = segments.Item(segments_ - 1);
+        bool elements = target_ == Target::Element;
+        Place list = segment.Field(elements ? "elements" : "notes");
+        Place item = list.Item(items_ - 1);
+        if (elements) {
+            qev::Element e;
+            if (ReadElementItem(value, item, items_ - 1, e, elementFault_)) segment_.elements.push_back(e);
+        } else {
+            qev::Note n;
+            if (ReadNoteItem(value, item, items_ - 1, n, noteFault_)) segment_.notes.push_back(std::move(n));
+        }
+        return;
+    }
+    }
+}
+
+void DrawingSax::FinishSegment() {
+    if (segmentFault_) return;
+    Place doc;
+    Place list = doc.Field("segments");
+    try {
+        ReadSegmentFields(segmentFields_, list.Item(segments_ - 1), segment_, elementFault_, noteFault_, ids_);
+        drawing.segments.push_back(std::move(segment_));
+    } catch (InputError& e) {
+        segmentFault_ = std::move(e);
+    }
+}
+
+// Ids are claimed in reading order: each segment's own, its elements', its notes'; the segment
+// being finished comes last.
+std::string DrawingSax::FirstUseOfId(int id) const {
+    auto find = [id](const qev::Segment& s, const std::string& path) -> std::string {
+        if (s.id == id) return path + ".id";
+        for (std::size_t k = 0; k < s.elements.size(); ++k)
+            if (s.elements[k].id == id) return IndexPath(path + ".elements", k) + ".id";
+        for (std::size_t k = 0; k < s.notes.size(); ++k)
+            if (s.notes[k].id == id) return IndexPath(path + ".notes", k) + ".id";
+        return "";
+    };
+    for (std::size_t i = 0; i < drawing.segments.size(); ++i) {
+        std::string path = find(drawing.segments[i], IndexPath("segments", i));
+        if (!path.empty()) return path;
+    }
+    return find(segment_, IndexPath("segments", segments_ - 1));
+}
+
+std::string DrawingSax::FirstUseOfHoleId(int id) const {
+    for (std::size_t i = 0; i < drawing.holes.size(); ++i)
+        if (drawing.holes[i].id == id) return IndexPath("holes", i) + ".id";
+    return "";
+}
+
+void DrawingSax::Finish() {
+    Place doc;
+    if (!rootIsObject_) Refuse(doc, "an object");
+    ObjectReader r(root_, doc);
     ReadHeader(r);
-    qev::Drawing d;
+    qev::Drawing& d = drawing;
     if (const Json* x = r.Optional("currentLayer")) d.currentLayer = ReadInt(*x, r.PathOf("currentLayer"));
     if (const Json* x = r.Optional("layers")) {
-        std::string p = r.PathOf("layers");
+        Place p = r.PathOf("layers");
         for (std::size_t i = 0; i < ReadArray(*x, p).size(); ++i) {
-            ObjectReader l((*x)[i], IndexPath(p, i));
+            ObjectReader l((*x)[i], p.Item(i));
             int number = ReadInt(l.Required("number"), l.PathOf("number"));
             std::string name = ReadString(l.Required("name"), l.PathOf("name"));
             l.Finish();
-            if (!d.layerNames.emplace(number, name).second)
-                Refuse(l.PathOf("number"), "a layer number not named before");
+            if (!d.layerNames.emplace(number, name).second) Refuse(l.PathOf("number"), "a layer number not named before");
         }
     }
     if (const Json* x = r.Optional("views")) {
@@ -222,194 +536,330 @@ qev::Drawing ReadDrawing(const Json& doc) {
         if (const Json* b = w.Optional("side")) d.views.side = ReadBox(*b, w.PathOf("side"));
         w.Finish();
     }
-    IdSpace ids;
     if (const Json* x = r.Optional("segments")) {
-        std::string p = r.PathOf("segments");
-        for (std::size_t i = 0; i < ReadArray(*x, p).size(); ++i)
-            d.segments.push_back(ReadSegment((*x)[i], IndexPath(p, i), ids));
+        ReadArray(*x, r.PathOf("segments"));
+        if (segmentFault_) throw *segmentFault_;
     }
-    IdSpace holeIds;
-    std::string holesPath = r.PathOf("holes");
     if (const Json* x = r.Optional("holes")) {
-        for (std::size_t i = 0; i < ReadArray(*x, holesPath).size(); ++i)
-            d.holes.push_back(ReadHole((*x)[i], IndexPath(holesPath, i), holeIds));
+        ReadArray(*x, r.PathOf("holes"));
+        if (holeFault_) throw *holeFault_;
     }
     r.Finish();
 
-    std::set<int> segmentIds;
-    std::string segmentsPath = r.PathOf("segments");
+    std::vector<int> segmentIds;
+    segmentIds.reserve(d.segments.size());
     for (std::size_t i = 0; i < d.segments.size(); ++i) {
         qev::Segment& s = d.segments[i];
-        std::string p = IndexPath(segmentsPath, i);
-        ids.AssignIfMissing(s.id, p);
-        segmentIds.insert(s.id);
-        for (qev::Element& e : s.elements) ids.AssignIfMissing(e.id, FieldPath(p, "elements"));
-        for (qev::Note& n : s.notes) ids.AssignIfMissing(n.id, FieldPath(p, "notes"));
+        std::string p = IndexPath("segments", i);
+        ids_.AssignIfMissing(s.id, p);
+        segmentIds.push_back(s.id);
+        for (qev::Element& e : s.elements) ids_.AssignIfMissing(e.id, FieldPath(p, "elements"));
+        for (qev::Note& n : s.notes) ids_.AssignIfMissing(n.id, FieldPath(p, "notes"));
     }
+    std::sort(segmentIds.begin(), segmentIds.end());
     for (std::size_t i = 0; i < d.holes.size(); ++i) {
         qev::Hole& h = d.holes[i];
-        holeIds.AssignIfMissing(h.id, IndexPath(holesPath, i));
+        std::string p = IndexPath("holes", i);
+        holeIds_.AssignIfMissing(h.id, p);
         for (std::size_t k = 0; k < h.segments.size(); ++k) {
-            if (segmentIds.count(h.segments[k]) == 0)
-                Refuse(IndexPath(FieldPath(IndexPath(holesPath, i), "segments"), k),
-                       "the id of a segment of this drawing (there is no segment " +
-                           std::to_string(h.segments[k]) + ")");
+            if (!std::binary_search(segmentIds.begin(), segmentIds.end(), h.segments[k]))
+                Refuse(IndexPath(FieldPath(p, "segments"), k),
+                       "the id of a segment of this drawing (there is no segment " + std::to_string(h.segments[k]) + ")");
         }
     }
-    return d;
+}
+
+// Runs parse(sax) and turns every fault into one message naming the file.
+template <typename Parse>
+bool ReadDrawingWith(const std::string& fileName, qev::Drawing& drawing, std::string& error, const Parse& parse) {
+    DrawingSax sax;
+    try {
+        bool ok = parse(sax);
+        if (sax.TextFaulted() || !ok) {
+            error = sax.TextFaulted() ? sax.TextFault(fileName) : fileName + ": cannot be read";
+            return false;
+        }
+        sax.Finish();
+    } catch (const InputError& e) {
+        error = FormatInputError(fileName, e);
+        return false;
+    } catch (const std::exception& e) {
+        error = fileName + ": cannot be read: " + e.what();
+        return false;
+    }
+    drawing = std::move(sax.drawing);
+    return true;
 }
 
 // ---- writing ----------------------------------------------------------------------------------
 
 struct WriteError { std::string what; };
 
-Json Number(double v, const std::string& where) {
-    if (!std::isfinite(v)) throw WriteError{where + " is not a finite number"};
-    return Json(v);
-}
+// Records are laid out from fragments; the lists around them are streamed.
+class DrawingWriter {
+public:
+    explicit DrawingWriter(JsonStreamWriter& out) : out_(out) {}
+    void Write(const qev::Drawing& d);
 
-Json PointJson(double x, double y, const std::string& where) {
-    return Json::array({Number(x, where), Number(y, where)});
-}
-Json PointJson(QevPoint p, const std::string& where) { return PointJson(p.x, p.y, where); }
+private:
+    JsonStreamWriter& out_;
+    JsonFragment f_;
 
-Json AttrJson(const QevAttr& a) { return Json::array({a.colour, a.lineType, a.third}); }
+    JsonFragment& Number(double v, const std::string& where) {
+        if (!std::isfinite(v)) throw WriteError{where + " is not a finite number"};
+        return f_.Number(v);
+    }
+    void Point(double x, double y, const std::string& where) {
+        f_.BeginArray();
+        Number(x, where);
+        Number(y, where);
+        f_.End();
+    }
+    void Point(QevPoint p, const std::string& where) { Point(p.x, p.y, where); }
+    void Attr(const QevAttr& a) { f_.BeginArray().Integer(a.colour).Integer(a.lineType).Integer(a.third).End(); }
+    void Box(const qev::Box& b, const std::string& where) {
+        f_.BeginArray();
+        for (double v : {b.x0, b.y0, b.x1, b.y1}) Number(v, where);
+        f_.End();
+    }
+    void Ints(const std::vector<int>& values) {
+        f_.BeginArray();
+        for (int v : values) f_.Integer(v);
+        f_.End();
+    }
+    JsonFragment& Scalar() {
+        f_.Clear();
+        return f_;
+    }
+    void Element(const qev::Element& e, const std::string& segmentWhere);
+    void Note(const qev::Note& n, const std::string& segmentWhere);
+    void Segment(const qev::Segment& s);
+    void Step(const qev::HoleStepValue& s, const std::string& where);
+    void Hole(const qev::Hole& h);
+    void HoleValue(const qev::Hole& h);
+    void Layers(const qev::Drawing& d);
+    void Views(const qev::Drawing& d);
+    void Header(const qev::Drawing& d);
+};
 
-Json BoxJson(const qev::Box& b, const std::string& where) {
-    return Json::array({Number(b.x0, where), Number(b.y0, where), Number(b.x1, where), Number(b.y1, where)});
-}
-
-Json ElementJson(const qev::Element& e, const std::string& where) {
-    Json j = Json::object();
-    j["id"] = e.id;
-    const FigureRecord& f = e.figure;
-    switch (f.kind) {
+void DrawingWriter::Element(const qev::Element& e, const std::string& segmentWhere) {
+    // The place named in a complaint is built only when there is one.
+    auto where = [&] { return segmentWhere + " element " + std::to_string(e.id); };
+    const FigureRecord& g = e.figure;
+    bool finite = std::all_of(std::begin(g.u.raw), std::end(g.u.raw), [](double v) { return std::isfinite(v); });
+    std::string place = finite ? std::string() : where();
+    f_.Clear();
+    f_.BeginObject().Key("id").Integer(e.id);
+    switch (g.kind) {
     case QEV_FIG_LINE:
-        j["line"] = {{"start", PointJson(f.u.line.start, where)}, {"end", PointJson(f.u.line.end, where)}};
+        f_.Key("line").BeginObject().Key("start");
+        Point(g.u.line.start, place);
+        f_.Key("end");
+        Point(g.u.line.end, place);
+        f_.End();
         break;
     case QEV_FIG_CIRCLE:
-        j["circle"] = {{"centre", PointJson(f.u.circle.centre, where)},
-                       {"radius", Number(f.u.circle.radius, where)}};
+        f_.Key("circle").BeginObject().Key("centre");
+        Point(g.u.circle.centre, place);
+        f_.Key("radius");
+        Number(g.u.circle.radius, place);
+        f_.End();
         break;
     case QEV_FIG_ARC:
-        j["arc"] = {{"centre", PointJson(f.u.arc.centre, where)}, {"start", PointJson(f.u.arc.start, where)},
-                    {"end", PointJson(f.u.arc.end, where)}, {"radius", Number(f.u.arc.radius, where)}};
+        f_.Key("arc").BeginObject().Key("centre");
+        Point(g.u.arc.centre, place);
+        f_.Key("start");
+        Point(g.u.arc.start, place);
+        f_.Key("end");
+        Point(g.u.arc.end, place);
+        f_.Key("radius");
+        Number(g.u.arc.radius, place);
+        f_.End();
         break;
     case QEV_FIG_POINT:
-        j["point"] = PointJson(f.u.point, where);
+        f_.Key("point");
+        Point(g.u.point, place);
         break;
     default:
-        throw WriteError{where + " has figure kind " + std::to_string(f.kind) +
+        throw WriteError{where() + " has figure kind " + std::to_string(g.kind) +
                          ", which a drawing file cannot hold (line, circle, arc or point)"};
     }
-    j["attr"] = AttrJson(e.attr);
-    return j;
+    f_.Key("attr");
+    Attr(e.attr);
+    f_.End();
+    out_.Item(f_);
 }
 
-Json NoteJson(const qev::Note& n, const std::string& where) {
-    Json j = Json::object();
-    j["id"] = n.id;
-    j["text"] = n.text;
-    j["anchor"] = PointJson(n.anchor.x, n.anchor.y, where);
-    j["angle"] = Number(n.angle, where);
-    j["charSize"] = Json::array({Number(n.charSize[0], where), Number(n.charSize[1], where),
-                                 Number(n.charSize[2], where)});
-    return j;
+void DrawingWriter::Note(const qev::Note& n, const std::string& segmentWhere) {
+    std::string where = segmentWhere + " note " + std::to_string(n.id);
+    f_.Clear();
+    f_.BeginObject().Key("id").Integer(n.id).Key("text").String(n.text).Key("anchor");
+    Point(n.anchor.x, n.anchor.y, where);
+    f_.Key("angle");
+    Number(n.angle, where);
+    f_.Key("charSize").BeginArray();
+    for (double c : n.charSize) Number(c, where);
+    f_.End().End();
+    out_.Item(f_);
 }
 
-Json SegmentJson(const qev::Segment& s) {
+// A segment's plain fields alone pass the line width, so a segment is always spread.
+void DrawingWriter::Segment(const qev::Segment& s) {
     std::string where = "segment " + std::to_string(s.id);
     bool annotation = s.kind == qev::SegmentKind::Annotation;
-    Json j = Json::object();
-    j["id"] = s.id;
-    j["instance"] = s.instance;
-    j["layer"] = s.layer;
-    j["projection"] = s.projection;
-    j["type"] = s.type;
-    j["kind"] = annotation ? "annotation" : "figure";
-    j["closed"] = s.closed;
-    j["attributes"] = s.attributes;
-    j["fixedProjection"] = s.fixedProjection;
+    out_.BeginObject();
+    out_.Member("id", Scalar().Integer(s.id));
+    out_.Member("instance", Scalar().Integer(s.instance));
+    out_.Member("layer", Scalar().Integer(s.layer));
+    out_.Member("projection", Scalar().Integer(s.projection));
+    out_.Member("type", Scalar().Integer(s.type));
+    out_.Member("kind", Scalar().String(annotation ? "annotation" : "figure"));
+    out_.Member("closed", Scalar().Bool(s.closed));
+    Scalar();
+    Ints(s.attributes);
+    out_.Member("attributes", f_);
+    out_.Member("fixedProjection", Scalar().Bool(s.fixedProjection));
     if (!annotation || !s.elements.empty()) {
-        Json elements = Json::array();
-        for (const qev::Element& e : s.elements)
-            elements.push_back(ElementJson(e, where + " element " + std::to_string(e.id)));
-        j["elements"] = std::move(elements);
+        if (s.elements.empty()) {
+            out_.Member("elements", Scalar().BeginArray().End());
+        } else {
+            out_.MemberKey("elements");
+            out_.BeginArray();
+            for (const qev::Element& e : s.elements) Element(e, where);
+            out_.End();
+        }
     }
     if (annotation || !s.notes.empty()) {
-        Json notes = Json::array();
-        for (const qev::Note& n : s.notes) notes.push_back(NoteJson(n, where + " note " + std::to_string(n.id)));
-        j["notes"] = std::move(notes);
+        if (s.notes.empty()) {
+            out_.Member("notes", Scalar().BeginArray().End());
+        } else {
+            out_.MemberKey("notes");
+            out_.BeginArray();
+            for (const qev::Note& n : s.notes) Note(n, where);
+            out_.End();
+        }
     }
-    return j;
+    out_.End();
 }
 
-Json StepJson(const qev::HoleStepValue& s, const std::string& where) {
-    Json j = Json::object();
-    j["type"] = s.type;
-    j["layer"] = s.layer;
-    j["diameter"] = Number(s.diameter, where);
-    j["through"] = s.through;
-    j["depth"] = Number(s.depth, where);
-    j["chamfer1"] = Number(s.chamfer1, where);
-    j["chamfer2"] = Number(s.chamfer2, where);
-    j["entry"] = s.entry;
-    j["attr1"] = AttrJson(s.attr1);
-    j["attr2"] = AttrJson(s.attr2);
-    return j;
+void DrawingWriter::Step(const qev::HoleStepValue& s, const std::string& where) {
+    f_.BeginObject().Key("type").Integer(s.type).Key("layer").Integer(s.layer).Key("diameter");
+    Number(s.diameter, where);
+    f_.Key("through").Bool(s.through).Key("depth");
+    Number(s.depth, where);
+    f_.Key("chamfer1");
+    Number(s.chamfer1, where);
+    f_.Key("chamfer2");
+    Number(s.chamfer2, where);
+    f_.Key("entry").Integer(s.entry).Key("attr1");
+    Attr(s.attr1);
+    f_.Key("attr2");
+    Attr(s.attr2);
+    f_.End();
 }
 
-Json DrawingJson(const qev::Drawing& d) {
-    Json j = Json::object();
-    j["format"] = kFormat;
-    j["version"] = kVersion;
-    j["currentLayer"] = d.currentLayer;
+// A hole is a record of its own: small enough to lay out whole, and one line when it has no steps.
+void DrawingWriter::Hole(const qev::Hole& h) {
+    f_.Clear();
+    HoleValue(h);
+    out_.Item(f_);
+}
+
+void DrawingWriter::HoleValue(const qev::Hole& h) {
+    std::string where = "hole " + std::to_string(h.id);
+    f_.BeginObject().Key("id").Integer(h.id).Key("excluded").Integer(h.excluded).Key("segments");
+    Ints(h.segments);
+    f_.Key("steps").BeginArray();
+    for (const qev::HoleStepValue& s : h.steps) Step(s, where);
+    f_.End().End();
+}
+
+void DrawingWriter::Layers(const qev::Drawing& d) {
+    f_.BeginArray();
+    for (const auto& [number, name] : d.layerNames)
+        f_.BeginObject().Key("number").Integer(number).Key("name").String(name).End();
+    f_.End();
+}
+
+void DrawingWriter::Views(const qev::Drawing& d) {
+    f_.BeginObject();
+    if (d.views.plan) {
+        f_.Key("plan");
+        Box(*d.views.plan, "the plan view");
+    }
+    if (d.views.side) {
+        f_.Key("side");
+        Box(*d.views.side, "the side view");
+    }
+    f_.End();
+}
+
+// The fields before the lists, as members of the fragment's open object.
+void DrawingWriter::Header(const qev::Drawing& d) {
+    f_.Key("format").String(kFormat).Key("version").Integer(kVersion).Key("currentLayer").Integer(d.currentLayer);
     if (!d.layerNames.empty()) {
-        Json layers = Json::array();
-        for (const auto& [number, name] : d.layerNames) layers.push_back({{"number", number}, {"name", name}});
-        j["layers"] = std::move(layers);
+        f_.Key("layers");
+        Layers(d);
     }
     if (d.views.plan || d.views.side) {
-        Json views = Json::object();
-        if (d.views.plan) views["plan"] = BoxJson(*d.views.plan, "the plan view");
-        if (d.views.side) views["side"] = BoxJson(*d.views.side, "the side view");
-        j["views"] = std::move(views);
+        f_.Key("views");
+        Views(d);
     }
-    Json segments = Json::array();
-    for (const qev::Segment& s : d.segments) segments.push_back(SegmentJson(s));
-    j["segments"] = std::move(segments);
-    Json holes = Json::array();
-    for (const qev::Hole& h : d.holes) {
-        std::string where = "hole " + std::to_string(h.id);
-        Json steps = Json::array();
-        for (const qev::HoleStepValue& s : h.steps) steps.push_back(StepJson(s, where));
-        Json hole = Json::object();
-        hole["id"] = h.id;
-        hole["excluded"] = h.excluded;
-        hole["segments"] = h.segments;
-        hole["steps"] = std::move(steps);
-        holes.push_back(std::move(hole));
+}
+
+void DrawingWriter::Write(const qev::Drawing& d) {
+    if (d.segments.empty()) {
+        // Without segments the drawing is small and may even fit on one line: laid out whole.
+        f_.Clear();
+        f_.BeginObject();
+        Header(d);
+        f_.Key("segments").BeginArray().End().Key("holes").BeginArray();
+        for (const qev::Hole& h : d.holes) HoleValue(h);
+        f_.End().End();
+        out_.Document(f_);
+        return;
     }
-    j["holes"] = std::move(holes);
-    return j;
+    // A segment never fits on a line, so neither does the drawing around it.
+    out_.BeginObject();
+    out_.Member("format", Scalar().String(kFormat));
+    out_.Member("version", Scalar().Integer(kVersion));
+    out_.Member("currentLayer", Scalar().Integer(d.currentLayer));
+    if (!d.layerNames.empty()) {
+        // A list of objects, so always spread.
+        out_.MemberKey("layers");
+        out_.BeginArray();
+        for (const auto& [number, name] : d.layerNames) {
+            f_.Clear();
+            f_.BeginObject().Key("number").Integer(number).Key("name").String(name).End();
+            out_.Item(f_);
+        }
+        out_.End();
+    }
+    if (d.views.plan || d.views.side) {
+        f_.Clear();
+        Views(d);
+        out_.Member("views", f_);
+    }
+    out_.MemberKey("segments");
+    out_.BeginArray();
+    for (const qev::Segment& s : d.segments) Segment(s);
+    out_.End();
+    if (d.holes.empty()) {
+        out_.Member("holes", Scalar().BeginArray().End());
+    } else {
+        out_.MemberKey("holes");
+        out_.BeginArray();
+        for (const qev::Hole& h : d.holes) Hole(h);
+        out_.End();
+    }
+    out_.End();
 }
 
-}  // namespace
-
-bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
-                  std::string& error) {
-    return ReadJsonDocument(text, fileName, error, [&](const Json& doc) { drawing = ReadDrawing(doc); });
-}
-
-bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error) {
-    std::string text;
-    return ReadTextFile(path, text, error) && ParseDrawing(text, path, drawing, error);
-}
-
-bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& error) {
+bool WriteDrawingTo(const qev::Drawing& drawing, JsonStreamWriter& out, std::string& error) {
     try {
-        text = FormatJson(DrawingJson(drawing));
-        return true;
+        DrawingWriter(out).Write(drawing);
+        if (out.Finish()) return true;
+        error = "the drawing cannot be written: the output failed";
     } catch (const WriteError& e) {
         error = "the drawing cannot be written: " + e.what;
     } catch (const std::exception& e) {
@@ -418,13 +868,51 @@ bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& 
     return false;
 }
 
-bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error) {
-    std::string text;
-    if (!FormatDrawing(drawing, text, error)) {
-        error = path + ": " + error;
+}  // namespace
+
+bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
+                  std::string& error) {
+    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax) { return Json::sax_parse(text, &sax); });
+}
+
+bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error) {
+    if (!CheckReadableFile(path, error)) return false;
+    std::ifstream in;
+    std::vector<char> buffer(1 << 20);
+    in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    in.open(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened for reading";
         return false;
     }
-    return platform::WriteFileAtomically(path, text, error);
+    return ReadDrawingWith(path, drawing, error, [&](DrawingSax& sax) {
+        bool ok = Json::sax_parse(in, &sax);
+        return ok && !in.bad();
+    });
+}
+
+bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& error) {
+    std::string out;
+    JsonStreamWriter writer(out);
+    if (!WriteDrawingTo(drawing, writer, error)) return false;
+    text = std::move(out);
+    return true;
+}
+
+bool WriteDrawing(const qev::Drawing& drawing, std::ostream& out, std::string& error) {
+    JsonStreamWriter writer(out);
+    return WriteDrawingTo(drawing, writer, error);
+}
+
+bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error) {
+    return platform::WriteFileAtomically(
+        path,
+        [&](std::ostream& out, std::string& writeError) {
+            if (WriteDrawing(drawing, out, writeError)) return true;
+            writeError = path + ": " + writeError;
+            return false;
+        },
+        error);
 }
 
 }  // namespace qevhost

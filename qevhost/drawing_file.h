@@ -3,9 +3,12 @@
 
 #include "platform/qevlib/drawing.h"
 
+#include <ostream>
 #include <string>
 
 namespace qevhost {
+
+// Both directions stream: reading keeps no document of the whole file, writing no copy of its text.
 
 // Parses a drawing. Omitted fields take their defaults; omitted ids are assigned above the
 // largest one given. On malformed input returns false, leaves drawing untouched and sets error
@@ -17,6 +20,8 @@ bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string
 // The file text; false (and error) for what the format cannot hold: a figure kind other than
 // line, circle, arc and point, or a number that is not finite.
 bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& error);
+// The same text written to out as it is made; on false, out holds a part of it.
+bool WriteDrawing(const qev::Drawing& drawing, std::ostream& out, std::string& error);
 // Writes atomically: a temporary file in the same folder, flushed, then renamed.
 bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error);
 

@@ -1,7 +1,8 @@
-// Strict JSON reading with JSON paths in every complaint, and the compact writer the host's files use.
+// Strict JSON reading with JSON paths in every complaint, and the streaming writer the host's files use.
 #include "qevhost/json_io.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,209 +17,15 @@ namespace {
 
 constexpr std::size_t kMaxDepth = 64;
 
-// Builds the document like nlohmann's own DOM parser, but refuses what that one lets through:
-// a key given twice (the first value would silently vanish) and number literals such as 1e999
-// that only fit as infinity.
-class StrictBuilder : public nlohmann::json_sax<Json> {
-public:
-    Json root;
-    bool failed = false;
-    InputError error;
-    std::string syntaxError;
-
-    bool null() override { return Put(Json(nullptr)); }
-    bool boolean(bool value) override { return Put(Json(value)); }
-    bool number_integer(number_integer_t value) override { return Put(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return Put(Json(value)); }
-    bool number_float(number_float_t value, const string_t& text) override {
-        if (!std::isfinite(value)) return Fail(NextPath(), "a finite number, not " + text);
-        return Put(Json(value));
-    }
-    bool string(string_t& value) override { return Put(Json(value)); }
-    bool binary(binary_t&) override { return Fail(NextPath(), "JSON text, not binary data"); }
-    bool start_object(std::size_t) override { return Open(Json::object()); }
-    bool key(string_t& key) override {
-        Json& top = *stack_.back().value;
-        if (top.contains(key)) return Fail(FieldPath(PathOf(stack_.size()), key), "each key only once");
-        pendingKey_ = key;
-        return true;
-    }
-    bool end_object() override { return Close(); }
-    bool start_array(std::size_t) override { return Open(Json::array()); }
-    bool end_array() override { return Close(); }
-    bool parse_error(std::size_t, const std::string& lastToken,
-                     const nlohmann::detail::exception& ex) override {
-        // nlohmann refuses a literal beyond the double range itself (out_of_range.406); it is
-        // still a number in the wrong place, so it gets a path like any other bad value.
-        if (ex.id == 406) return Fail(NextPath(), "a finite number, not " + lastToken);
-        std::string what = ex.what();
-        std::size_t bracket = what.find("] ");
-        syntaxError = bracket == std::string::npos ? what : what.substr(bracket + 2);
-        failed = true;
-        return false;
-    }
-
-private:
-    struct Frame {
-        Json* value;
-        std::string key;    // its key in the parent object; unused under an array
-    };
-    std::vector<Frame> stack_;
-    std::string pendingKey_;
-
-    // Built only when something is wrong, so deep documents cost no memory for paths.
-    std::string PathOf(std::size_t depth) const {
-        std::string path;
-        for (std::size_t i = 1; i < depth; ++i) {
-            const Json& parent = *stack_[i - 1].value;
-            path = parent.is_array() ? IndexPath(path, parent.size() - 1) : FieldPath(path, stack_[i].key);
-        }
-        return path;
-    }
-    std::string NextPath() const {
-        if (stack_.empty()) return "";
-        const Json& top = *stack_.back().value;
-        std::string parent = PathOf(stack_.size());
-        return top.is_array() ? IndexPath(parent, top.size()) : FieldPath(parent, pendingKey_);
-    }
-    Json* Insert(Json&& value) {
-        if (stack_.empty()) {
-            root = std::move(value);
-            return &root;
-        }
-        Json& top = *stack_.back().value;
-        if (top.is_array()) {
-            top.push_back(std::move(value));
-            return &top.back();
-        }
-        Json& slot = top[pendingKey_];
-        slot = std::move(value);
-        return &slot;
-    }
-    bool Put(Json&& value) {
-        Insert(std::move(value));
-        return true;
-    }
-    bool Open(Json&& container) {
-        // The formats nest a few levels; a deeper document is not one of them.
-        if (stack_.size() >= kMaxDepth)
-            return Fail(NextPath(), "at most " + std::to_string(kMaxDepth) + " levels of nesting");
-        std::string key = !stack_.empty() && stack_.back().value->is_object() ? pendingKey_ : "";
-        Json* slot = Insert(std::move(container));
-        stack_.push_back({slot, std::move(key)});
-        return true;
-    }
-    bool Close() {
-        stack_.pop_back();
-        return true;
-    }
-    bool Fail(std::string path, std::string expected) {
-        failed = true;
-        error = InputError{std::move(path), std::move(expected)};
-        return false;
-    }
-};
-
-[[noreturn]] void Refuse(const std::string& path, const std::string& expected) {
-    throw InputError{path, expected};
-}
-
-// Keys of the host's files are plain words; anything else goes through the JSON escaper.
-std::string QuotedKey(const std::string& key) {
-    bool plain = std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    });
-    return plain ? "\"" + key + "\"" : Json(key).dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-// Appends the one-line form of value; gives up (false) once out grows past limit, so that asking
-// whether a large document fits on a line costs no more than the line.
-bool AppendInline(const Json& value, std::size_t limit, std::string& out) {
-    if (value.is_array()) {
-        out += "[";
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (i) out += ", ";
-            if (!AppendInline(value[i], limit, out)) return false;
-        }
-        out += "]";
-    } else if (value.is_object()) {
-        if (value.empty()) {
-            out += "{}";
-            return out.size() <= limit;
-        }
-        out += "{ ";
-        bool first = true;
-        for (const auto& item : value.items()) {
-            out += (first ? "" : ", ") + QuotedKey(item.key()) + ": ";
-            first = false;
-            if (!AppendInline(item.value(), limit, out)) return false;
-        }
-        out += " }";
-    } else {
-        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    }
-    return out.size() <= limit;
-}
-
-// The one-line form when it has at most limit characters.
-bool InlineWithin(const Json& value, std::size_t limit, std::string& flat) {
-    flat.clear();
-    return AppendInline(value, limit, flat);
-}
-
-// One line per value as long as it fits in a screen line; lists of objects always one item a line.
+// One line per value as long as it fits in a screen line.
 constexpr std::size_t kLineWidth = 110;
 
-bool HoldsObjects(const Json& value) {
-    return value.is_array() && std::any_of(value.begin(), value.end(), [](const Json& v) { return v.is_object(); });
-}
-
-void Print(const Json& value, std::size_t indent, std::string& out) {
-    std::string flat;
-    std::size_t room = kLineWidth > indent ? kLineWidth - indent : 0;
-    if (!value.is_structured() || value.empty() || (!HoldsObjects(value) && InlineWithin(value, room, flat))) {
-        if (flat.empty()) AppendInline(value, std::string::npos, flat);
-        out += flat;
-        return;
-    }
-    std::string pad(indent + 2, ' ');
-    if (value.is_array()) {
-        out += "[\n";
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            out += (i ? ",\n" : "") + pad;
-            Print(value[i], indent + 2, out);
-        }
-        out += "\n" + std::string(indent, ' ') + "]";
-        return;
-    }
-    // Short members share lines, so a record's plain fields read as one or two lines.
-    out += "{\n";
-    std::string line;
-    auto flush = [&] {
-        if (!line.empty()) out += pad + line + ",\n";
-        line.clear();
-    };
-    for (const auto& item : value.items()) {
-        std::string key = QuotedKey(item.key()) + ": ";
-        std::string member;
-        std::size_t memberRoom = kLineWidth > pad.size() + key.size() ? kLineWidth - pad.size() - key.size() : 0;
-        if (HoldsObjects(item.value()) || !InlineWithin(item.value(), memberRoom, member)) {
-            flush();
-            out += pad + key;
-            Print(item.value(), indent + 2, out);
-            out += ",\n";
-        } else {
-            member = key + member;
-            if (!line.empty() && pad.size() + line.size() + 2 + member.size() > kLineWidth) flush();
-            line += (line.empty() ? "" : ", ") + member;
-        }
-    }
-    flush();
-    out.erase(out.size() - 2);   // the last ",\n"
-    out += "\n" + std::string(indent, ' ') + "}";
-}
+// Text leaves the writer in chunks of about this size.
+constexpr std::size_t kChunk = 1 << 18;
 
 }  // namespace
+
+// ---- places and messages --------------------------------------------------------------------------
 
 std::string FieldPath(const std::string& parent, const std::string& key) {
     return parent.empty() ? key : parent + "." + key;
@@ -233,7 +40,16 @@ std::string FormatInputError(const std::string& fileName, const InputError& erro
            error.expected;
 }
 
-bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+std::string Place::Path() const {
+    if (!parent_) return "";
+    return key_ ? FieldPath(parent_->Path(), key_) : IndexPath(parent_->Path(), index_);
+}
+
+void Refuse(const Place& place, const std::string& expected) { throw InputError{place.Path(), expected}; }
+
+void Refuse(const std::string& path, const std::string& expected) { throw InputError{path, expected}; }
+
+bool CheckReadableFile(const std::string& path, std::string& error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         error = path + ": is a folder, not a file";
@@ -244,6 +60,12 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
         error = path + ": cannot be opened for reading";
         return false;
     }
+    return true;
+}
+
+bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+    if (!CheckReadableFile(path, error)) return false;
+    std::ifstream in(path, std::ios::binary);
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {
@@ -254,34 +76,185 @@ bool ReadTextFile(const std::string& path, std::string& text, std::string& error
     return true;
 }
 
-bool ParseJsonText(const std::string& text, const std::string& fileName, Json& value,
-                   std::string& error) {
-    StrictBuilder builder;
+// ---- strict reading -------------------------------------------------------------------------------
+
+bool KeySet::Insert(const std::string& key) {
+    if (!many_.empty()) return many_.insert(key).second;
+    if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
+    if (few_.size() < kFew) {
+        few_.push_back(key);
+        return true;
+    }
+    many_.insert(few_.begin(), few_.end());
+    few_.clear();
+    return many_.insert(key).second;
+}
+
+void KeySet::Clear() {
+    few_.clear();
+    // A fresh set rather than clear(): clearing keeps the bucket array of the largest object
+    // ever seen and walks it again for every later one.
+    if (!many_.empty()) std::unordered_set<std::string>().swap(many_);
+}
+
+bool StrictSax::null() { return Scalar(Json(nullptr)); }
+bool StrictSax::boolean(bool value) { return Scalar(Json(value)); }
+bool StrictSax::number_integer(number_integer_t value) { return Scalar(Json(value)); }
+bool StrictSax::number_unsigned(number_unsigned_t value) { return Scalar(Json(value)); }
+
+bool StrictSax::number_float(number_float_t value, const string_t& text) {
+    if (!std::isfinite(value)) return Fail(NextPath(), "a finite number, not " + text);
+    return Scalar(Json(value));
+}
+
+bool StrictSax::string(string_t& value) { return Scalar(Json(std::move(value))); }
+bool StrictSax::binary(binary_t&) { return Fail(NextPath(), "JSON text, not binary data"); }
+bool StrictSax::start_object(std::size_t) { return Open(false); }
+bool StrictSax::start_array(std::size_t) { return Open(true); }
+
+bool StrictSax::key(string_t& key) {
+    Frame& top = frames_[depth_ - 1];
+    if (!top.keys.Insert(key)) return Fail(FieldPath(ContainerPath(depth_), key), "each key only once");
+    top.key = key;
+    OnKey(key);
+    return true;
+}
+
+bool StrictSax::end_object() {
+    --depth_;
+    OnClose();
+    return true;
+}
+
+bool StrictSax::end_array() { return end_object(); }
+
+bool StrictSax::parse_error(std::size_t, const std::string& lastToken, const nlohmann::detail::exception& ex) {
+    // nlohmann refuses a literal beyond the double range itself (out_of_range.406); it is still a
+    // number in the wrong place, so it gets a path like any other bad value.
+    if (ex.id == 406) return Fail(NextPath(), "a finite number, not " + lastToken);
+    std::string what = ex.what();
+    std::size_t bracket = what.find("] ");
+    syntaxError_ = bracket == std::string::npos ? what : what.substr(bracket + 2);
+    textFaulted_ = true;
+    return false;
+}
+
+std::string StrictSax::TextFault(const std::string& fileName) const {
+    return syntaxError_.empty() ? FormatInputError(fileName, error_) : fileName + ": not valid JSON: " + syntaxError_;
+}
+
+// The path of the container open at the given depth (1 is the document's own).
+std::string StrictSax::ContainerPath(std::size_t depth) const {
+    std::string path;
+    for (std::size_t i = 1; i < depth; ++i) {
+        const Frame& parent = frames_[i - 1];
+        path = parent.array ? IndexPath(path, parent.items - 1) : FieldPath(path, parent.key);
+    }
+    return path;
+}
+
+std::string StrictSax::NextPath() const {
+    if (depth_ == 0) return "";
+    const Frame& top = frames_[depth_ - 1];
+    std::string parent = ContainerPath(depth_);
+    return top.array ? IndexPath(parent, top.items) : FieldPath(parent, top.key);
+}
+
+void StrictSax::Begin() {
+    if (depth_ > 0 && frames_[depth_ - 1].array) ++frames_[depth_ - 1].items;
+}
+
+bool StrictSax::Scalar(Json&& value) {
+    OnScalar(std::move(value));
+    Begin();
+    return true;
+}
+
+bool StrictSax::Open(bool array) {
+    // The formats nest a few levels; a deeper document is not one of them.
+    if (depth_ >= kMaxDepth) return Fail(NextPath(), "at most " + std::to_string(kMaxDepth) + " levels of nesting");
+    OnOpen(array);
+    Begin();
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    Frame& frame = frames_[depth_++];
+    frame.array = array;
+    frame.items = 0;
+    frame.keys.Clear();
+    return true;
+}
+
+bool StrictSax::Fail(std::string path, std::string expected) {
+    textFaulted_ = true;
+    error_ = InputError{std::move(path), std::move(expected)};
+    return false;
+}
+
+Json* ValueBuilder::Insert(Json&& value) {
+    if (stack_.empty()) {
+        root_ = std::move(value);
+        return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+        top.get_ref<Json::array_t&>().push_back(std::move(value));
+        return &top.get_ref<Json::array_t&>().back();
+    }
+    AppendMember(top, key_, std::move(value));
+    return &top.get_ref<Json::object_t&>().back().second;
+}
+
+void AppendMember(Json& object, const std::string& key, Json&& value) {
+    // An ordered_map is a vector underneath; appending to it directly skips its linear search.
+    auto& members = static_cast<std::vector<std::pair<const std::string, Json>>&>(object.get_ref<Json::object_t&>());
+    members.emplace_back(key, std::move(value));
+}
+
+void ValueBuilder::Scalar(Json&& value) { Insert(std::move(value)); }
+
+void ValueBuilder::Open(bool array) { stack_.push_back(Insert(array ? Json::array() : Json::object())); }
+
+void ValueBuilder::Close() { stack_.pop_back(); }
+
+namespace {
+
+// The whole document as one value.
+class DocumentSax : public StrictSax {
+public:
+    ValueBuilder builder;
+
+private:
+    void OnScalar(Json&& value) override { builder.Scalar(std::move(value)); }
+    void OnOpen(bool array) override { builder.Open(array); }
+    void OnKey(const std::string& key) override { builder.Key(key); }
+    void OnClose() override { builder.Close(); }
+};
+
+}  // namespace
+
+bool ParseJsonText(const std::string& text, const std::string& fileName, Json& value, std::string& error) {
+    DocumentSax sax;
     bool ok = false;
     try {
-        ok = Json::sax_parse(text, &builder);
+        ok = Json::sax_parse(text, &sax);
     } catch (const std::exception& ex) {
         error = fileName + ": not valid JSON: " + ex.what();
         return false;
     }
-    if (ok && !builder.failed) {
-        value = std::move(builder.root);
+    if (ok && !sax.TextFaulted()) {
+        value = std::move(sax.builder.Value());
         return true;
     }
-    error = builder.syntaxError.empty()
-                ? FormatInputError(fileName, builder.error)
-                : fileName + ": not valid JSON: " + builder.syntaxError;
+    error = sax.TextFault(fileName);
     return false;
 }
 
-ObjectReader::ObjectReader(const Json& value, std::string path)
-    : value_(value), path_(std::move(path)) {
-    if (!value_.is_object()) Refuse(path_, "an object");
+ObjectReader::ObjectReader(const Json& value, const Place& place) : value_(value), place_(place) {
+    if (!value_.is_object()) Refuse(place_, "an object");
 }
 
 const Json& ObjectReader::Required(const char* key) {
     const Json* found = Optional(key);
-    if (!found) Refuse(path_, std::string("the field \"") + key + "\"");
+    if (!found) Refuse(place_, std::string("the field \"") + key + "\"");
     return *found;
 }
 
@@ -301,76 +274,76 @@ void ObjectReader::Finish() const {
             std::set<std::string> sorted(known_.begin(), known_.end());
             std::string known;
             for (const std::string& key : sorted) known += (known.empty() ? "" : ", ") + key;
-            Refuse(FieldPath(path_, item.key()),
+            Refuse(FieldPath(place_.Path(), item.key()),
                    "no such field here" + (known.empty() ? std::string() : " (known: " + known + ")"));
         }
     }
 }
 
-int ReadInt(const Json& value, const std::string& path) {
-    if (!value.is_number_integer()) Refuse(path, "an integer");
+int ReadInt(const Json& value, const Place& place) {
+    if (!value.is_number_integer()) Refuse(place, "an integer");
     constexpr long long lo = std::numeric_limits<int>::min();
     constexpr long long hi = std::numeric_limits<int>::max();
     if (value.is_number_unsigned()) {
         auto u = value.get<unsigned long long>();
-        if (u > static_cast<unsigned long long>(hi)) Refuse(path, "an integer of at most 2147483647");
+        if (u > static_cast<unsigned long long>(hi)) Refuse(place, "an integer of at most 2147483647");
         return static_cast<int>(u);
     }
     auto v = value.get<long long>();
-    if (v < lo || v > hi) Refuse(path, "an integer from -2147483648 to 2147483647");
+    if (v < lo || v > hi) Refuse(place, "an integer from -2147483648 to 2147483647");
     return static_cast<int>(v);
 }
 
-int ReadPositiveInt(const Json& value, const std::string& path) {
-    int v = ReadInt(value, path);
-    if (v <= 0) Refuse(path, "a positive integer");
+int ReadPositiveInt(const Json& value, const Place& place) {
+    int v = ReadInt(value, place);
+    if (v <= 0) Refuse(place, "a positive integer");
     return v;
 }
 
-double ReadNumber(const Json& value, const std::string& path) {
-    if (!value.is_number()) Refuse(path, "a number");
+double ReadNumber(const Json& value, const Place& place) {
+    if (!value.is_number()) Refuse(place, "a number");
     double v = value.get<double>();
-    if (!std::isfinite(v)) Refuse(path, "a finite number");
+    if (!std::isfinite(v)) Refuse(place, "a finite number");
     return v;
 }
 
-double ReadPositiveNumber(const Json& value, const std::string& path) {
-    double v = ReadNumber(value, path);
-    if (!(v > 0)) Refuse(path, "a positive number");
+double ReadNonNegativeNumber(const Json& value, const Place& place) {
+    double v = ReadNumber(value, place);
+    if (v < 0) Refuse(place, "a number of at least 0");
     return v;
 }
 
-bool ReadBool(const Json& value, const std::string& path) {
-    if (!value.is_boolean()) Refuse(path, "true or false");
+bool ReadBool(const Json& value, const Place& place) {
+    if (!value.is_boolean()) Refuse(place, "true or false");
     return value.get<bool>();
 }
 
-std::string ReadString(const Json& value, const std::string& path) {
-    if (!value.is_string()) Refuse(path, "a string");
+std::string ReadString(const Json& value, const Place& place) {
+    if (!value.is_string()) Refuse(place, "a string");
     return value.get<std::string>();
 }
 
-const Json& ReadArray(const Json& value, const std::string& path) {
-    if (!value.is_array()) Refuse(path, "an array");
+const Json& ReadArray(const Json& value, const Place& place) {
+    if (!value.is_array()) Refuse(place, "an array");
     return value;
 }
 
-std::vector<int> ReadIntArray(const Json& value, const std::string& path) {
+std::vector<int> ReadIntArray(const Json& value, const Place& place) {
     std::vector<int> out;
-    for (std::size_t i = 0; i < ReadArray(value, path).size(); ++i)
-        out.push_back(ReadInt(value[i], IndexPath(path, i)));
+    out.reserve(ReadArray(value, place).size());
+    for (std::size_t i = 0; i < value.size(); ++i) out.push_back(ReadInt(value[i], place.Item(i)));
     return out;
 }
 
-qev::Point ReadPoint(const Json& value, const std::string& path) {
-    if (!value.is_array() || value.size() != 2) Refuse(path, "a point [x, y]");
-    return {ReadNumber(value[0], IndexPath(path, 0)), ReadNumber(value[1], IndexPath(path, 1))};
+qev::Point ReadPoint(const Json& value, const Place& place) {
+    if (!value.is_array() || value.size() != 2) Refuse(place, "a point [x, y]");
+    return {ReadNumber(value[0], place.Item(0)), ReadNumber(value[1], place.Item(1))};
 }
 
-qev::Box ReadBox(const Json& value, const std::string& path) {
-    if (!value.is_array() || value.size() != 4) Refuse(path, "a box [x0, y0, x1, y1]");
+qev::Box ReadBox(const Json& value, const Place& place) {
+    if (!value.is_array() || value.size() != 4) Refuse(place, "a box [x0, y0, x1, y1]");
     double v[4];
-    for (std::size_t i = 0; i < 4; ++i) v[i] = ReadNumber(value[i], IndexPath(path, i));
+    for (std::size_t i = 0; i < 4; ++i) v[i] = ReadNumber(value[i], place.Item(i));
     return NormalisedBox({v[0], v[1], v[2], v[3]});
 }
 
@@ -380,10 +353,315 @@ qev::Box NormalisedBox(qev::Box box) {
     return box;
 }
 
-std::string FormatJson(const Json& value) {
-    std::string out;
-    Print(value, 0, out);
-    return out + "\n";
+// ---- writing --------------------------------------------------------------------------------------
+
+void AppendNumber(double value, std::string& out) {
+    // The serializer's own shortest round-trip form, so that a file reads back bit for bit and
+    // prints exactly as nlohmann::json prints the same number.
+    char buffer[64];
+    char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+void AppendInteger(long long value, std::string& out) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+}
+
+void AppendString(const std::string& value, std::string& out) {
+    bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (plain) {
+        out += '"';
+        out += value;
+        out += '"';
+        return;
+    }
+    // Texts come from the plug-in's wide strings; a stray invalid byte must not stop the write.
+    out += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void JsonFragment::Clear() {
+    nodes_.clear();
+    text_.clear();
+    open_.clear();
+    pendingKeyLength_ = 0;
+}
+
+void JsonFragment::Add(Kind kind, std::size_t textBegin) {
+    Node n{};
+    n.kind = kind;
+    n.key = pendingKey_;
+    n.keyLength = pendingKeyLength_;
+    n.text = static_cast<std::uint32_t>(textBegin);
+    n.textLength = static_cast<std::uint32_t>(text_.size() - textBegin);
+    n.end = static_cast<std::uint32_t>(nodes_.size() + 1);
+    pendingKeyLength_ = 0;
+    if (!open_.empty()) ++nodes_[open_.back()].children;
+    nodes_.push_back(n);
+}
+
+JsonFragment& JsonFragment::BeginObject() {
+    Add(Kind::Object, text_.size());
+    open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
+    return *this;
+}
+
+JsonFragment& JsonFragment::BeginArray() {
+    Add(Kind::Array, text_.size());
+    open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
+    return *this;
+}
+
+JsonFragment& JsonFragment::End() {
+    nodes_[open_.back()].end = static_cast<std::uint32_t>(nodes_.size());
+    open_.pop_back();
+    return *this;
+}
+
+JsonFragment& JsonFragment::Key(const char* key) {
+    pendingKey_ = static_cast<std::uint32_t>(text_.size());
+    text_ += '"';
+    text_ += key;
+    text_ += "\": ";
+    pendingKeyLength_ = static_cast<std::uint32_t>(text_.size() - pendingKey_);
+    return *this;
+}
+
+JsonFragment& JsonFragment::Number(double value) {
+    std::size_t begin = text_.size();
+    AppendNumber(value, text_);
+    Add(Kind::Scalar, begin);
+    return *this;
+}
+
+JsonFragment& JsonFragment::Integer(long long value) {
+    std::size_t begin = text_.size();
+    AppendInteger(value, text_);
+    Add(Kind::Scalar, begin);
+    return *this;
+}
+
+JsonFragment& JsonFragment::Bool(bool value) {
+    std::size_t begin = text_.size();
+    text_ += value ? "true" : "false";
+    Add(Kind::Scalar, begin);
+    return *this;
+}
+
+JsonFragment& JsonFragment::String(const std::string& value) {
+    std::size_t begin = text_.size();
+    AppendString(value, text_);
+    Add(Kind::Scalar, begin);
+    return *this;
+}
+
+// The one-line form's length, counted only until it passes limit: asking whether a large value
+// fits on a line costs no more than the line.
+std::size_t JsonFragment::InlineLength(std::uint32_t node, std::size_t limit) const {
+    const Node& n = nodes_[node];
+    if (n.kind == Kind::Scalar) return n.textLength;
+    if (n.children == 0) return 2;   // [] or {}
+    bool object = n.kind == Kind::Object;
+    std::size_t length = object ? 4 : 2;   // "{ " " }" or "[" "]"
+    std::size_t i = 0;
+    for (std::uint32_t child = node + 1; child < n.end && length <= limit; child = Next(child), ++i) {
+        if (i) length += 2;   // ", "
+        if (object) length += nodes_[child].keyLength;
+        length += InlineLength(child, limit - std::min(limit, length));
+    }
+    return length;
+}
+
+void JsonFragment::InlineNode(std::uint32_t node, std::string& out) const {
+    const Node& n = nodes_[node];
+    if (n.kind == Kind::Scalar) {
+        out.append(text_, n.text, n.textLength);
+        return;
+    }
+    bool object = n.kind == Kind::Object;
+    if (n.children == 0) {
+        out += object ? "{}" : "[]";
+        return;
+    }
+    out += object ? "{ " : "[";
+    bool first = true;
+    for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
+        if (!first) out += ", ";
+        first = false;
+        if (object) AppendKey(nodes_[child], out);
+        InlineNode(child, out);
+    }
+    out += object ? " }" : "]";
+}
+
+bool JsonFragment::HoldsObjects(std::uint32_t node) const {
+    const Node& n = nodes_[node];
+    if (n.kind != Kind::Array) return false;
+    for (std::uint32_t child = node + 1; child < n.end; child = Next(child))
+        if (nodes_[child].kind == Kind::Object) return true;
+    return false;
+}
+
+void JsonFragment::PrintNode(std::uint32_t node, std::size_t indent, std::string& out) const {
+    const Node& n = nodes_[node];
+    std::size_t room = kLineWidth > indent ? kLineWidth - indent : 0;
+    if (n.kind == Kind::Scalar || n.children == 0 || (!HoldsObjects(node) && InlineLength(node, room) <= room)) {
+        InlineNode(node, out);
+        return;
+    }
+    std::string pad(indent + 2, ' ');
+    if (n.kind == Kind::Array) {
+        out += "[\n";
+        bool first = true;
+        for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
+            out += first ? "" : ",\n";
+            first = false;
+            out += pad;
+            PrintNode(child, indent + 2, out);
+        }
+        out += "\n" + std::string(indent, ' ') + "]";
+        return;
+    }
+    // Short members share lines, so a record's plain fields read as one or two lines.
+    out += "{\n";
+    std::string line;
+    bool first = true;
+    auto chunk = [&] {
+        out += first ? "" : ",\n";
+        first = false;
+        out += pad;
+    };
+    auto flush = [&] {
+        if (line.empty()) return;
+        chunk();
+        out += line;
+        line.clear();
+    };
+    for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
+        const Node& c = nodes_[child];
+        std::size_t keyLength = c.keyLength;
+        std::size_t memberRoom = kLineWidth > pad.size() + keyLength ? kLineWidth - pad.size() - keyLength : 0;
+        if (HoldsObjects(child) || InlineLength(child, memberRoom) > memberRoom) {
+            flush();
+            chunk();
+            AppendKey(c, out);
+            PrintNode(child, indent + 2, out);
+        } else {
+            std::size_t memberLength = keyLength + InlineLength(child, std::string::npos);
+            if (!line.empty() && pad.size() + line.size() + 2 + memberLength > kLineWidth) flush();
+            if (!line.empty()) line += ", ";
+            AppendKey(c, line);
+            InlineNode(child, line);
+        }
+    }
+    flush();
+    out += "\n" + std::string(indent, ' ') + "}";
+}
+
+void JsonStreamWriter::StartChunk() {
+    Level& level = Top();
+    buffer_ += level.first ? "" : ",\n";
+    level.first = false;
+    buffer_.append(level.indent + 2, ' ');
+}
+
+void JsonStreamWriter::FlushLine() {
+    Level& level = Top();
+    if (level.line.empty()) return;
+    StartChunk();
+    buffer_ += level.line;
+    level.line.clear();
+}
+
+void JsonStreamWriter::Open(char bracket, bool array) {
+    std::size_t indent = 0;
+    if (keyPending_) {
+        keyPending_ = false;   // the key and its chunk are written already
+        indent = Top().indent + 2;
+    } else if (depth_ > 0) {
+        FlushLine();
+        StartChunk();
+        indent = Top().indent + 2;
+    }
+    buffer_ += bracket;
+    buffer_ += '\n';
+    // Levels are kept for the next container at the same depth, with their line's buffer.
+    if (depth_ == levels_.size()) levels_.emplace_back();
+    Level& level = levels_[depth_++];
+    level.indent = indent;
+    level.array = array;
+    level.first = true;
+    level.line.clear();
+}
+
+void JsonStreamWriter::BeginObject() { Open('{', false); }
+void JsonStreamWriter::BeginArray() { Open('[', true); }
+
+void JsonStreamWriter::MemberKey(const char* key) {
+    FlushLine();
+    StartChunk();
+    buffer_ += '"';
+    buffer_ += key;
+    buffer_ += "\": ";
+    keyPending_ = true;
+}
+
+void JsonStreamWriter::End() {
+    FlushLine();
+    Level& level = Top();
+    buffer_ += '\n';
+    buffer_.append(level.indent, ' ');
+    buffer_ += level.array ? ']' : '}';
+    --depth_;
+    Drain(false);
+}
+
+// The same decisions as a fragment's own spread object makes for its members.
+void JsonStreamWriter::Member(const char* key, const JsonFragment& value) {
+    Level& level = Top();
+    std::size_t pad = level.indent + 2;
+    std::size_t keyLength = std::char_traits<char>::length(key) + 4;   // "key": 
+    std::size_t memberRoom = kLineWidth > pad + keyLength ? kLineWidth - pad - keyLength : 0;
+    if (value.HoldsObjects() || !value.FitsWithin(memberRoom)) {
+        MemberKey(key);
+        keyPending_ = false;
+        value.Print(level.indent + 2, buffer_);
+        Drain(false);
+        return;
+    }
+    scratch_.clear();
+    scratch_ += '"';
+    scratch_ += key;
+    scratch_ += "\": ";
+    value.AppendInline(scratch_);
+    if (!level.line.empty() && pad + level.line.size() + 2 + scratch_.size() > kLineWidth) FlushLine();
+    if (!level.line.empty()) level.line += ", ";
+    level.line += scratch_;
+}
+
+void JsonStreamWriter::Item(const JsonFragment& value) {
+    StartChunk();
+    value.Print(Top().indent + 2, buffer_);
+    Drain(false);
+}
+
+void JsonStreamWriter::Document(const JsonFragment& value) { value.Print(0, buffer_); }
+
+bool JsonStreamWriter::Finish() {
+    buffer_ += '\n';
+    Drain(true);
+    if (!out_) return true;
+    out_->flush();
+    return static_cast<bool>(*out_);
+}
+
+void JsonStreamWriter::Drain(bool force) {
+    if (!out_ || (!force && buffer_.size() < kChunk)) return;
+    out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
 }
 
 }  // namespace qevhost

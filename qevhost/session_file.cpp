@@ -10,24 +10,20 @@ namespace qevhost {
 
 namespace {
 
-[[noreturn]] void Refuse(const std::string& path, const std::string& expected) {
-    throw InputError{path, expected};
-}
-
-SessionDialogAction ReadDialogAction(const Json& v, const std::string& path) {
+SessionDialogAction ReadDialogAction(const Json& v, const Place& place) {
     if (!v.is_object() || v.size() != 1)
-        Refuse(path, "an object with one of \"click\", \"dblclick\", \"text\", \"key\", \"screenshot\"");
+        Refuse(place, "an object with one of \"click\", \"dblclick\", \"text\", \"key\", \"screenshot\"");
     const std::string& kind = v.begin().key();
     const Json& value = v.begin().value();
-    std::string p = FieldPath(path, kind);
+    Place p = place.Field(kind.c_str());
     SessionDialogAction a;
     a.kind = kind;
     if (kind == "click" || kind == "dblclick") {
         a.id = ReadInt(value, p);
     } else if (kind == "text") {
         if (!value.is_array() || value.size() != 2) Refuse(p, "[control id, \"text\"]");
-        a.id = ReadInt(value[0], IndexPath(p, 0));
-        a.text = ReadString(value[1], IndexPath(p, 1));
+        a.id = ReadInt(value[0], p.Item(0));
+        a.text = ReadString(value[1], p.Item(1));
     } else if (kind == "key") {
         a.text = value.is_string() ? value.get<std::string>() : "";
         if (a.text != "enter" && a.text != "escape" && a.text != "space")
@@ -41,7 +37,7 @@ SessionDialogAction ReadDialogAction(const Json& v, const std::string& path) {
     return a;
 }
 
-qev::PickSpec ReadPick(const Json& v, const std::string& path) {
+qev::PickSpec ReadPick(const Json& v, const Place& path) {
     qev::PickSpec pick;
     if (v.is_string()) {
         if (v.get<std::string>() != "all") Refuse(path, "\"all\" or an object with segments, elements or window");
@@ -57,7 +53,7 @@ qev::PickSpec ReadPick(const Json& v, const std::string& path) {
     return pick;
 }
 
-SessionAction ReadAction(const Json& v, const std::string& path) {
+SessionAction ReadAction(const Json& v, const Place& path) {
     ObjectReader r(v, path);
     static const char* const kKinds[] = {"command", "pick", "key", "event"};
     int present = 0;
@@ -82,16 +78,15 @@ SessionAction ReadAction(const Json& v, const std::string& path) {
         a.event = ReadInt(r.Required("event"), r.PathOf("event"));
     }
     if (const Json* d = r.Optional("dialog")) {
-        std::string p = r.PathOf("dialog");
-        for (std::size_t i = 0; i < ReadArray(*d, p).size(); ++i)
-            a.dialog.push_back(ReadDialogAction((*d)[i], IndexPath(p, i)));
+        Place p = r.PathOf("dialog");
+        for (std::size_t i = 0; i < ReadArray(*d, p).size(); ++i) a.dialog.push_back(ReadDialogAction((*d)[i], p.Item(i)));
     }
     r.Finish();
     return a;
 }
 
 Session ReadSession(const Json& doc, const std::string& sessionFolder) {
-    ObjectReader r(doc, "");
+    ObjectReader r(doc, Place());
     const Json& format = r.Required("format");
     if (!format.is_string() || format.get<std::string>() != "qev-session")
         Refuse(r.PathOf("format"), "\"qev-session\"");
@@ -107,9 +102,8 @@ Session ReadSession(const Json& doc, const std::string& sessionFolder) {
     s.drawingPath = drawingPath.lexically_normal().string();
 
     const Json& actions = r.Required("actions");
-    std::string p = r.PathOf("actions");
-    for (std::size_t i = 0; i < ReadArray(actions, p).size(); ++i)
-        s.actions.push_back(ReadAction(actions[i], IndexPath(p, i)));
+    Place p = r.PathOf("actions");
+    for (std::size_t i = 0; i < ReadArray(actions, p).size(); ++i) s.actions.push_back(ReadAction(actions[i], p.Item(i)));
     r.Finish();
     return s;
 }

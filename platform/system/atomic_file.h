@@ -1,6 +1,8 @@
 // Replacing a file whole: readers see its old content or the whole new one, never a part of it.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <string>
 
 namespace platform {
@@ -22,6 +24,11 @@ struct AtomicWriteOptions {
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
 bool WriteFileAtomically(const std::string& path, const std::string& content, const AtomicWriteOptions& options,
                          std::string& error);
+
+// Produces a file's content into out; false (with error set) abandons the file.
+using ContentWriter = std::function<bool(std::ostream& out, std::string& error)>;
+// The same with the content streamed by write, so that a large file never exists as one string.
+bool WriteFileAtomically(const std::string& path, const ContentWriter& write, std::string& error);
 
 // The absolute path with every symlink followed, in the folders and in the file itself, also when
 // the file or the link's target does not exist yet (then its existing folders are resolved).

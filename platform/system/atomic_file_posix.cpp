@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <streambuf>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -47,9 +49,7 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-bool WriteAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
+bool WriteAll(int fd, const char* data, std::size_t left) {
     while (left > 0) {
         const ssize_t written = ::write(fd, data, left);
         if (written < 0 && errno == EINTR) continue;
@@ -59,6 +59,61 @@ bool WriteAll(int fd, const std::string& content) {
     }
     return true;
 }
+
+// A buffered stream onto a file descriptor that keeps the errno of the first failed write.
+class FdStreamBuf : public std::streambuf {
+public:
+    explicit FdStreamBuf(int fd) : fd_(fd), buffer_(1 << 16) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int Errno() const { return errno_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        // Large pieces go straight out rather than through the buffer.
+        if (n < static_cast<std::streamsize>(buffer_.size())) return std::streambuf::xsputn(s, n);
+        if (!Drain() || !Write(s, static_cast<std::size_t>(n))) return 0;
+        return n;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+private:
+    int fd_;
+    std::vector<char> buffer_;
+    int errno_ = 0;
+
+    bool Write(const char* data, std::size_t size) {
+        if (errno_ != 0) return false;
+        if (WriteAll(fd_, data, size)) return true;
+        errno_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    bool Drain() {
+        const bool ok = Write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return ok;
+    }
+};
+
+// Streams write's content into fd; false with errno-style saved code, or with produced false.
+bool WriteContent(int fd, const ContentWriter& write, bool& produced, std::string& writeError, int& saved) {
+    FdStreamBuf buffer(fd);
+    std::ostream out(&buffer);
+    produced = write(out, writeError);
+    out.flush();
+    if (produced && out.good() && buffer.Errno() == 0) return true;
+    saved = buffer.Errno() != 0 ? buffer.Errno() : EIO;
+    return false;
+}
+
+bool WriteFileWith(const std::string& path, const ContentWriter& write, const AtomicWriteOptions& options,
+                   std::string& error);
 
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
@@ -138,6 +193,23 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, st
 
 bool WriteFileAtomically(const std::string& path, const std::string& content, const AtomicWriteOptions& options,
                          std::string& error) {
+    return WriteFileWith(
+        path,
+        [&content](std::ostream& out, std::string&) {
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            return true;
+        },
+        options, error);
+}
+
+bool WriteFileAtomically(const std::string& path, const ContentWriter& write, std::string& error) {
+    return WriteFileWith(path, write, AtomicWriteOptions{}, error);
+}
+
+namespace {
+
+bool WriteFileWith(const std::string& path, const ContentWriter& write, const AtomicWriteOptions& options,
+                   std::string& error) {
     const std::string resolved = ResolvePath(path);
     struct stat st {};
     if (path.empty() || NameOf(path).empty() || (::stat(resolved.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
@@ -156,8 +228,16 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, co
         error = path + ": cannot be written (" + std::strerror(errno) + ")";
         return false;
     }
-    bool ok = ::fchmod(fd, ModeFor(resolved, options)) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
-    int saved = errno;
+    bool produced = true;
+    std::string writeError;
+    int saved = 0;
+    bool ok = ::fchmod(fd, ModeFor(resolved, options)) == 0;
+    if (!ok) saved = errno;
+    if (ok) ok = WriteContent(fd, write, produced, writeError, saved);
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        saved = errno;
+    }
     if (::close(fd) != 0 && ok) {
         ok = false;
         saved = errno;
@@ -168,12 +248,14 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, co
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = path + ": cannot be written (" + std::strerror(saved) + ")";
+        error = !produced ? writeError : path + ": cannot be written (" + std::strerror(saved) + ")";
         return false;
     }
     SyncFolder(folder);
     return true;
 }
+
+}  // namespace
 
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);

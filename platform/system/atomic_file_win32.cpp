@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <sstream>
 
 namespace platform {
 
@@ -76,6 +77,13 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, co
         error = path + ": cannot be written (" + Why(saved) + ")";
     }
     return ok;
+}
+
+// The content is gathered first: Windows builds write only small files (results, transcripts).
+bool WriteFileAtomically(const std::string& path, const ContentWriter& write, std::string& error) {
+    std::ostringstream out;
+    if (!write(out, error)) return false;
+    return WriteFileAtomically(path, out.str(), error);
 }
 
 std::string ResolvePath(const std::string& path) {

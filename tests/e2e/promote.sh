@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Makes the outputs of failed golden checks (golden/*.out.*) the new references.
+# Makes the outputs of failed golden checks (golden/*.out.*, cases/*.out.*) the new references.
 set -euo pipefail
-golden="$(cd "$(dirname "$0")" && pwd)/golden"
+here="$(cd "$(dirname "$0")" && pwd)"
 shopt -s nullglob
 moved=0
-for out in "$golden"/*.out.json; do
-  name=$(basename "$out" .out.json)
-  mv -- "$out" "$golden/$name.result.json"
-  mv -- "$golden/$name.out.transcript.jsonl" "$golden/$name.transcript.jsonl"
-  rm -f -- "$golden/$name.out.png"
-  echo "promoted $name"
-  moved=$((moved + 1))
+for folder in "$here/golden" "$here/cases"; do
+  for out in "$folder"/*.out.json; do
+    name=$(basename "$out" .out.json)
+    mv -- "$out" "$folder/$name.result.json"
+    mv -- "$folder/$name.out.transcript.jsonl" "$folder/$name.transcript.jsonl"
+    rm -f -- "$folder/$name.out.png"
+    echo "promoted $name"
+    moved=$((moved + 1))
+  done
 done
 [ "$moved" -gt 0 ] || echo "nothing to promote"

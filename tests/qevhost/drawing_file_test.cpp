@@ -288,8 +288,10 @@ TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
          "segments[0].elements[0]", "exactly one of \"line\""},
         {"two element kinds", WithSegments(R"({ "elements": [ { "point": [0, 0], "circle": { "centre": [0, 0], "radius": 1 } } ] })"),
          "segments[0].elements[0]", "exactly one of"},
-        {"zero radius", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": 0 } } ] })"),
-         "segments[0].elements[0].circle.radius", "a positive number"},
+        {"negative radius", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": -1 } } ] })"),
+         "segments[0].elements[0].circle.radius", "a number of at least 0"},
+        {"negative arc radius", WithSegments(R"({ "elements": [ { "arc": { "centre": [0, 0], "start": [1, 0], "end": [0, 1], "radius": -1 } } ] })"),
+         "segments[0].elements[0].arc.radius", "a number of at least 0"},
         {"short attribute triple", WithSegments(R"({ "elements": [ { "point": [0, 0], "attr": [1, 2] } ] })"),
          "segments[0].elements[0].attr", "an attribute triple"},
         {"unknown segment kind", WithSegments(R"({ "kind": "text" })"), "segments[0].kind",
@@ -342,6 +344,130 @@ TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
         }
         EXPECT_NE(error.find(row.expected), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << "one message, one line: " << error;
+    }
+}
+
+// A file with several faults names the one reading the format in order meets first: faults of the
+// text before any value, the header before the lists, a segment's fields before its elements,
+// a segment's own id before its elements' ids wherever the text puts them.
+TEST(DrawingFile, OfSeveralFaultsNamesTheOneMetFirstInReadingOrder) {
+    const MalformedRow rows[] = {
+        {"wrong format after a bad segment",
+         R"({ "version": 1, "segments": [ { "id": "x" } ], "format": "qev-session" })", "format", "\"qev-drawing\""},
+        {"a syntax error after a bad value", R"({ "format": "qev-drawing", "version": 1, "segments": [ { "id": "x" } ], )",
+         "", "unexpected end of input"},
+        {"a repeated key after a bad value",
+         WithSegments(R"({ "id": "x" }, { "closed": true, "closed": false })"), "segments[1].closed", "each key only once"},
+        {"a segment's field before its elements", WithSegments(R"({ "elements": [ { "point": "p" } ], "layer": "x" })"),
+         "segments[0].layer", "an integer"},
+        {"a segment's elements before its unknown fields",
+         WithSegments(R"({ "clsoed": true, "elements": [ { "point": "p" } ] })"), "segments[0].elements[0].point",
+         "a point [x, y]"},
+        {"the first faulty element", WithSegments(R"({ "elements": [ { "point": [0, 0] }, { "point": 1 }, { "line": 2 } ] })"),
+         "segments[0].elements[1].point", "a point"},
+        {"the first faulty segment", WithSegments(R"({ "id": 3 }, { "layer": 1.5 }, { "id": -1 })"), "segments[1].layer",
+         "an integer"},
+        {"an element's id before its figure", WithSegments(R"({ "elements": [ { "ellipse": 1, "id": 0 } ] })"),
+         "segments[0].elements[0].id", "a positive integer"},
+        {"a segment's id claimed before its elements' written before it",
+         WithSegments(R"({ "elements": [ { "id": 5, "point": [0, 0] } ], "id": 5 })"), "segments[0].elements[0].id",
+         "an id not used before (segments[0].id has 5)"},
+        {"a faulty element's id still claimed first",
+         WithSegments(R"({ "id": 5, "elements": [ { "id": 5, "point": 1 } ] })"), "segments[0].elements[0].id",
+         "an id not used before (segments[0].id has 5)"},
+        {"an id first used in an earlier segment's element",
+         WithSegments(R"({ "id": 1, "elements": [ { "id": 7, "point": [0, 0] } ] }, { "id": 7 })"), "segments[1].id",
+         "an id not used before (segments[0].elements[0].id has 7)"},
+        {"an id first used by a note",
+         WithSegments(R"({ "kind": "annotation", "notes": [ { "id": 4, "text": "M6", "anchor": [0, 0] } ] }, { "id": 4 })"),
+         "segments[1].id", "an id not used before (segments[0].notes[0].id has 4)"},
+        {"segments before holes",
+         R"({ "format": "qev-drawing", "version": 1, "holes": [ { "segments": "x", "steps": [] } ], "segments": [ { "id": "x" } ] })",
+         "segments[0].id", "an integer"},
+        {"a hole's missing field before its unknown one",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine + R"( ], "holes": [ { "bogus": 1 } ] })",
+         "holes[0]", "the field \"segments\""},
+        {"a list that is no array", R"({ "format": "qev-drawing", "version": 1, "segments": { "id": 1 } })", "segments",
+         "an array"},
+        {"a segment that is no object", WithSegments(R"({ "id": 1 }, [ { "id": 2 } ])"), "segments[1]", "an object"},
+        {"elements that are no array", WithSegments(R"({ "elements": { "point": [0, 0] } })"), "segments[0].elements",
+         "an array"},
+        {"unknown top-level field after the lists", R"({ "format": "qev-drawing", "version": 1, "sgements": [] })",
+         "sgements", "no such field"},
+    };
+    for (const MalformedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::Drawing d;
+        std::string error;
+        EXPECT_FALSE(qevhost::ParseDrawing(row.body, "plates.json", d, error));
+        if (!row.path.empty()) {
+            EXPECT_NE(error.find(": " + row.path + ": expected "), std::string::npos) << error;
+        } else {
+            EXPECT_NE(error.find("not valid JSON"), std::string::npos) << error;
+        }
+        EXPECT_NE(error.find(row.expected), std::string::npos) << error;
+    }
+}
+
+// 80,000 keys in one object once took 38 s to refuse, from a scan of the object per key.
+TEST(DrawingFile, AnObjectOfManyKeysIsRefusedAtOnce) {
+    std::string keys;
+    for (int i = 0; i < 80000; ++i) keys += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 1";
+    struct Row {
+        const char* name;
+        std::string body;
+        std::string path;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"a key repeated at the end", WithSegments("{ " + keys + R"(, "k79999": 2 })"), "segments[0].k79999",
+         "each key only once"},
+        {"unknown keys of a segment", WithSegments("{ " + keys + " }"), "segments[0].k0", "no such field"},
+        {"unknown keys of an element", WithSegments(R"({ "elements": [ { "point": [0, 0], )" + keys + " } ] }"),
+         "segments[0].elements[0].k0", "no such field"},
+        {"unknown keys of the document", R"({ "format": "qev-drawing", "version": 1, )" + keys + " }", "k0",
+         "no such field"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::Drawing d;
+        std::string error;
+        EXPECT_FALSE(qevhost::ParseDrawing(row.body, "plates.json", d, error));
+        EXPECT_NE(error.find(": " + row.path + ": expected " + row.expected), std::string::npos) << error.substr(0, 300);
+    }
+}
+
+// Degenerate values that real drawings hold: read and written back as they are.
+TEST(DrawingFile, ZeroRadiiAndZeroDiametersReadAndWriteBackUnchanged) {
+    const std::string text = R"({ "format": "qev-drawing", "version": 1, "segments": [
+        { "id": 1, "elements": [ { "id": 2, "circle": { "centre": [20, 40], "radius": 0 } },
+                                 { "id": 3, "arc": { "centre": [0, 0], "start": [0, 0], "end": [0, 0], "radius": 0.0 } } ] } ],
+      "holes": [ { "id": 1, "segments": [1], "steps": [ { "type": 101, "diameter": 0, "depth": 8 } ] } ] })";
+    qev::Drawing d = Parse(text);
+    ASSERT_EQ(d.segments.size(), 1u);
+    EXPECT_EQ(d.segments[0].elements[0].figure.kind, QEV_FIG_CIRCLE);
+    EXPECT_EQ(d.segments[0].elements[0].figure.u.circle.radius, 0.0);
+    EXPECT_EQ(d.segments[0].elements[1].figure.u.arc.radius, 0.0);
+    EXPECT_EQ(d.holes[0].steps[0].diameter, 0.0);
+    std::string written = Format(d);
+    EXPECT_NE(written.find(R"("circle": { "centre": [20.0, 40.0], "radius": 0.0 })"), std::string::npos) << written;
+    EXPECT_NE(written.find(R"("diameter": 0.0)"), std::string::npos) << written;
+    ExpectSameDrawing(d, Parse(written));
+
+    const MalformedRow rows[] = {
+        {"negative diameter",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ )" + kLine +
+             R"( ], "holes": [ { "segments": [1], "steps": [ { "type": 101, "diameter": -0.5 } ] } ] })",
+         "holes[0].steps[0].diameter", "a number of at least 0"},
+        {"negative radius", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": -1e-300 } } ] })"),
+         "segments[0].elements[0].circle.radius", "a number of at least 0"},
+    };
+    for (const MalformedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::Drawing refused;
+        std::string error;
+        EXPECT_FALSE(qevhost::ParseDrawing(row.body, "plates.json", refused, error));
+        EXPECT_NE(error.find(": " + row.path + ": expected " + row.expected), std::string::npos) << error;
     }
 }
 
@@ -410,6 +536,24 @@ TEST_F(DrawingFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 
     EXPECT_EQ(Slurp(path), before);
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// The file is read as a stream: the same drawing and the same complaints as from its text.
+TEST_F(DrawingFileOnDisk, AFileReadsAsItsTextDoes) {
+    const std::string bad = WithSegments(kLine + R"(, { "id": 3, "elements": [ { "point": [0, "y"] } ] })");
+    const std::pair<const char*, std::string> files[] = {{"good.json", kExample}, {"bad.json", bad}, {"cut.json", bad.substr(0, 60)}};
+    for (const auto& [name, text] : files) {
+        SCOPED_TRACE(name);
+        std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary) << text;
+        qev::Drawing fromFile, fromText;
+        std::string fileError, textError;
+        bool fileOk = qevhost::ReadDrawingFile(path, fromFile, fileError);
+        bool textOk = qevhost::ParseDrawing(text, path, fromText, textError);
+        EXPECT_EQ(fileOk, textOk);
+        EXPECT_EQ(fileError, textError);
+        if (fileOk) ExpectSameDrawing(fromFile, fromText);
+    }
 }
 
 TEST_F(DrawingFileOnDisk, AMissingFileOrAFolderIsNamedInTheMessage) {

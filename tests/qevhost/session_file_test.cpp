@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace {
 
 qevhost::Session Parse(const std::string& text, const std::string& folder = "/work/examples") {
@@ -130,6 +133,24 @@ TEST(SessionFile, RefusesAWrongHeaderOrMissingParts) {
         EXPECT_FALSE(qevhost::ParseSession(row.text, "s.json", "", s, error));
         EXPECT_EQ(error.rfind("s.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(row.mention), std::string::npos) << error;
+    }
+}
+
+// An object of 80,000 keys is refused at once: the key set makes the check linear.
+TEST(SessionFile, AnObjectOfManyKeysIsRefusedAtOnce) {
+    std::string keys;
+    for (int i = 0; i < 80000; ++i) keys += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 1";
+    const std::pair<std::string, std::string> rows[] = {
+        {keys + R"(, "k0": 2)", "actions[0].k0: expected each key only once"},
+        {keys, "actions[0]: expected exactly one of"},
+    };
+    for (const auto& [members, expected] : rows) {
+        SCOPED_TRACE(expected);
+        std::string text = R"({ "format": "qev-session", "version": 1, "drawing": "d.json", "actions": [ { )" + members + " } ] }";
+        qevhost::Session s;
+        std::string error;
+        EXPECT_FALSE(qevhost::ParseSession(text, "s.json", "", s, error));
+        EXPECT_NE(error.find(expected), std::string::npos) << error.substr(0, 200);
     }
 }
 

@@ -140,11 +140,17 @@ def cmd_teardown(args):
     return 0
 
 
+def golden_folder_of(session):
+    """The examples' references are in golden/; a test case keeps its own beside it."""
+    folder = os.path.dirname(os.path.abspath(session))
+    return folder if os.path.samefile(folder, os.path.join(SOURCE, "tests", "e2e", "cases")) else GOLDEN
+
+
 def golden(wine, session, qevhost=None):
     """check_golden.py with qevhost.exe under wine; its own verdict and output."""
     run = subprocess.run([sys.executable, CHECK_GOLDEN, "--host-runner", wine.host_runner(),
                           "--qevhost", qevhost or os.path.join(wine.bin, "qevhost.exe"),
-                          "--session", session, "--golden", GOLDEN], env=wine.env, capture_output=True, text=True)
+                          "--session", session, "--golden", golden_folder_of(session)], env=wine.env, capture_output=True, text=True)
     print(run.stdout + run.stderr)
     return run.returncode == 0
 

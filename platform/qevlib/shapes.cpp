@@ -122,8 +122,8 @@ bool IsDrawable(const FigureRecord& figure) {
     switch (figure.kind) {
     case QEV_FIG_LINE:
     case QEV_FIG_POINT: return IsFinite(figure);
-    case QEV_FIG_CIRCLE: return IsFinite(figure) && figure.u.circle.radius > 0;
-    case QEV_FIG_ARC: return IsFinite(figure) && figure.u.arc.radius > 0;
+    case QEV_FIG_CIRCLE: return IsFinite(figure) && figure.u.circle.radius >= 0;   // 0: a degenerate circle real drawings hold
+    case QEV_FIG_ARC: return IsFinite(figure) && figure.u.arc.radius >= 0;
     default: return false;
     }
 }

@@ -986,4 +986,25 @@ TEST_F(Snapshot, MissingIdsAreAssignedAboveTheLargest) {
     EXPECT_NE(got.segments[0].id, got.segments[0].elements[0].id);
 }
 
+// Real drawings hold circles and arcs of radius 0: they load, read back and meet other figures
+// at their centre, instead of the whole drawing being refused.
+TEST_F(Snapshot, DegenerateRoundFiguresOfRadiusZeroLoadAndReadBack) {
+    qev::Drawing d;
+    qev::Segment s;
+    s.elements = {{-1, Circle(3, 4, 0), {}}, {-1, Arc(7, 4, 0, 0, 90), {}}};
+    d.segments = {s};
+    qev::LoadDrawing(d);
+    const qev::Drawing got = qev::SnapshotDrawing();
+    ASSERT_EQ(got.segments.size(), 1u);
+    ASSERT_EQ(got.segments[0].elements.size(), 2u);
+    EXPECT_EQ(0, std::memcmp(&got.segments[0].elements[0].figure, &d.segments[0].elements[0].figure, sizeof(FigureRecord)));
+    EXPECT_EQ(0, std::memcmp(&got.segments[0].elements[1].figure, &d.segments[0].elements[1].figure, sizeof(FigureRecord)));
+
+    const int line = MakeSegment({Line(0, 4, 10, 4)});
+    const QevIntersection* points = nullptr;
+    ASSERT_EQ(QevAriItsSgmSgm(3, got.segments[0].id, line, &points), 2);
+    ExpectPoint({points[0].x, points[0].y}, 3, 4);
+    ExpectPoint({points[1].x, points[1].y}, 7, 4);
+}
+
 }  // namespace

@@ -74,6 +74,8 @@ std::size_t ClearDialogActions() {
 
 std::size_t PendingDialogActions() { return Queue().size(); }
 
+void DriveDialogsOnThisThread() {}
+
 // ---- painting ----
 
 void CDC::FillSolidRect(const CRect& rect, COLORREF color) { ops_.push_back({Op::Fill, rect, color, 0}); }

@@ -9,6 +9,7 @@ packages=(
   libfreexl-dev libdxflib-dev libcairo2-dev fonts-noto-cjk
   g++-mingw-w64-x86-64
   python3 python3-xlwt python3-ezdxf
+  binutils-mingw-w64-x86-64 wine64 wine xvfb xauth fonts-nanum python3-pil
 )
 
 missing=()

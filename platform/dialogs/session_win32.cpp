@@ -132,7 +132,7 @@ bool WriteFileAtomically(const std::wstring& path, const std::vector<std::uint8_
     return false;
 }
 
-// The whole window, caption and frame included, as the user sees it.
+// The whole window, caption and frame included, as the user sees it (it is on top, being modal).
 bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_t>& rgb) {
     RECT r;
     if (!GetWindowRect(window, &r)) return false;
@@ -154,12 +154,11 @@ bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_
     bool ok = memory != nullptr && dib != nullptr;
     if (ok) {
         HGDIOBJ old = SelectObject(memory, dib);
-        ok = PrintWindow(window, memory, 0) != FALSE;
-        if (!ok) {
-            HDC source = GetWindowDC(window);
-            ok = BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
-            ReleaseDC(window, source);
-        }
+        // What the window shows on screen; wine's PrintWindow leaves out the frame and the controls.
+        HDC source = GetWindowDC(window);
+        ok = source != nullptr && BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+        if (source != nullptr) ReleaseDC(window, source);
+        if (!ok) ok = PrintWindow(window, memory, 0) != FALSE;
         GdiFlush();
         SelectObject(memory, old);
     }

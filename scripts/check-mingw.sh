@@ -6,11 +6,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cxx=x86_64-w64-mingw32-g++
 command -v "$cxx" >/dev/null || { echo "missing $cxx (package g++-mingw-w64-x86-64)"; exit 1; }
 
+# The dialog templates the portable backend includes are written from the resource script.
+generated="$(mktemp -d)"
+trap 'rm -rf "$generated"' EXIT
+/usr/bin/python3 "$root/scripts/rc_templates.py" "$root/morvel/ui/Morvel.rc" "$root/morvel/ui/resource.h" \
+  "$generated/ui_templates.inc" || exit 1
+
 failed=0
 count=0
 while IFS= read -r src; do
   count=$((count + 1))
-  if ! out=$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$root" "$src" 2>&1); then
+  if ! out=$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$root" -I"$generated" "$src" 2>&1); then
     echo "FAILED: ${src#$root/}"
     echo "$out" | head -n 20
     failed=$((failed + 1))

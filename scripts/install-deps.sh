@@ -11,7 +11,7 @@ packages=(
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
   wine64 wine xvfb xauth fonts-nanum
   python3 python3-xlwt python3-ezdxf python3-matplotlib python3-numpy
-  libreoffice-calc-nogui
+  libreoffice-calc-nogui python3-pil
 )
 
 missing=()

@@ -9,11 +9,15 @@
 #include <vector>
 
 #if defined(_WIN32)
-// Linked statically into the plug-in on Windows: nothing to export or import.
+// On Windows the framework's types, constants and macros are Windows' own.
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+// Linked statically into the plug-in there: nothing to export or import.
 #  define QEV_DIALOGS_API
 #else
 #  define QEV_DIALOGS_API __attribute__((visibility("default")))
-#endif
 
 using BOOL = int;
 using UINT = unsigned int;
@@ -28,7 +32,6 @@ using COLORREF = unsigned int;   // 0x00bbggrr
 #endif
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-constexpr int IDC_STATIC = -1;   // controls nobody addresses
 constexpr UINT MB_OK = 0x0;
 constexpr UINT BST_UNCHECKED = 0;
 constexpr UINT BST_CHECKED = 1;
@@ -50,6 +53,9 @@ struct MSG {
     UINT message = 0;
     UINT wParam = 0;
 };
+#endif
+
+constexpr int IDC_STATIC = -1;   // controls nobody addresses
 
 struct CRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -59,6 +65,7 @@ struct CRect {
 };
 
 // ---- resources: off Windows the module adds what its resource script holds on Windows ----
+// (on Windows the script is compiled into the module, and these are not kept)
 
 enum class ControlKind {
     PushButton,
@@ -96,6 +103,7 @@ struct BitmapResource {
 QEV_DIALOGS_API void AddDialogTemplate(const DialogTemplate& dialogTemplate);
 QEV_DIALOGS_API void AddBitmapResource(UINT id, const BitmapResource& bitmap);
 QEV_DIALOGS_API const BitmapResource* FindBitmapResource(UINT id);
+QEV_DIALOGS_API const DialogTemplate* FindDialogTemplate(UINT id);
 
 // ---- painting ----
 
@@ -110,6 +118,10 @@ public:
         int penWidth = 0;
     };
     explicit CDC(COLORREF background = RGB(240, 240, 240)) : background_(background) {}
+#if defined(_WIN32)
+    // Paints into a real device context (GDI) instead of recording.
+    CDC(HDC hdc, COLORREF background) : background_(background), hdc_(hdc) {}
+#endif
 
     void FillSolidRect(const CRect& rect, COLORREF color);
     // The rectangle's outline only (a solid pen with a hollow brush).
@@ -120,6 +132,9 @@ public:
 private:
     COLORREF background_;
     std::vector<Op> ops_;
+#if defined(_WIN32)
+    HDC hdc_ = nullptr;
+#endif
 };
 
 // ---- application, windows, dialogs ----
@@ -152,8 +167,13 @@ public:
 
 private:
     friend class CDialog;
+    friend struct Win32Windows;
     CDialog* parent_ = nullptr;
     int id_ = 0;
+#if defined(_WIN32)
+    HWND hwnd_ = nullptr;
+    WNDPROC ownProc_ = nullptr;   // the static's class procedure, called for all we do not paint
+#endif
 };
 
 // Data exchange between members and controls (DDX_*), in the direction m_bSaveAndValidate says.
@@ -195,7 +215,7 @@ public:
     UINT GetDlgItemBitmap(int id) const;
     // The control's window rectangle in the dialog's client coordinates, in pixels.
     CRect GetDlgItemRect(int id) const;
-    int GetFocusId() const { return focusId_; }
+    int GetFocusId() const;
 
     void Invalidate(BOOL erase = TRUE);
     UINT InvalidationCount() const { return invalidations_; }
@@ -216,6 +236,7 @@ protected:
 
 private:
     friend struct DialogDriver;
+    friend struct Win32Windows;
     friend class CStatic;
     struct Control {
         ControlTemplate layout;
@@ -238,6 +259,11 @@ private:
     int cx_ = 0, cy_ = 0;
     std::vector<Control> controls_;
     std::map<int, std::size_t> index_;
+#if defined(_WIN32)
+    HWND hwnd_ = nullptr;
+    bool ownerDisabled_ = false;      // by DoModal, so EndDialog enables it again
+    std::map<int, UINT> bitmapIds_;   // the resource id each bitmap static shows
+#endif
 };
 
 QEV_DIALOGS_API int AfxMessageBox(const wchar_t* text, UINT type = MB_OK);
@@ -249,4 +275,8 @@ public:
     ~ModuleStateGuard();
     ModuleStateGuard(const ModuleStateGuard&) = delete;
     ModuleStateGuard& operator=(const ModuleStateGuard&) = delete;
+#if defined(_WIN32)
+private:
+    HMODULE previous_ = nullptr;
+#endif
 };

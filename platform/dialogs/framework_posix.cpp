@@ -57,6 +57,11 @@ const BitmapResource* FindBitmapResource(UINT id) {
     return it == Bitmaps().end() ? nullptr : &it->second;
 }
 
+const DialogTemplate* FindDialogTemplate(UINT id) {
+    const auto it = Templates().find(id);
+    return it == Templates().end() ? nullptr : &it->second;
+}
+
 void QueueDialogActions(const std::vector<DialogAction>& actions) {
     Queue().insert(Queue().end(), actions.begin(), actions.end());
 }
@@ -68,6 +73,8 @@ std::size_t ClearDialogActions() {
 }
 
 std::size_t PendingDialogActions() { return Queue().size(); }
+
+void DriveDialogsOnThisThread() {}
 
 // ---- painting ----
 
@@ -192,6 +199,8 @@ BOOL CDialog::IsDlgItemEnabled(int id) const {
 }
 
 BOOL CDialog::HasDlgItem(int id) const { return Find(id) != nullptr ? TRUE : FALSE; }
+
+int CDialog::GetFocusId() const { return focusId_; }
 
 void CDialog::SetDlgItemBitmap(int id, UINT bitmapId) {
     Control* c = Find(id);

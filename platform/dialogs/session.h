@@ -1,4 +1,4 @@
-// The session's side of modal dialogs off Windows: the user actions that open dialogs consume.
+// The session's side of modal dialogs: the user actions that open dialogs consume.
 #pragma once
 
 #include <string>
@@ -19,3 +19,8 @@ QEV_DIALOGS_API void QueueDialogActions(const std::vector<DialogAction>& actions
 // Drops what no dialog took, and returns how many that were.
 QEV_DIALOGS_API std::size_t ClearDialogActions();
 QEV_DIALOGS_API std::size_t PendingDialogActions();
+// Windows: starts delivering the queue to the framework's real dialogs on the calling thread (a
+// message hook, and a timer while a dialog is open); the dialogs' opening and closing go to the
+// transcript from there. Call once before the plug-in runs. Elsewhere the framework plays the
+// queue itself and this does nothing.
+QEV_DIALOGS_API void DriveDialogsOnThisThread();

@@ -18,6 +18,8 @@ int BuildChain(int segment, const FigureRecord* figures, int count, const QevAtt
 
 namespace {
 
+constexpr std::size_t kItemSegmentsRoom = 8;
+
 // BuildChain's calls for the lines points[0] -> .. -> points[count - 1], each record made as it is
 // needed, so that no list of them is kept.
 void BuildLines(int segment, const Point* points, int count, const QevAttr& attr) {
@@ -36,7 +38,11 @@ int DrawLines(const Point* points, int count, const QevAttr& attr, bool closed,
               std::vector<std::uint32_t>* created) {
     if (points == nullptr || count < 2) return -1;
     const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
-    if (created != nullptr) created->push_back(static_cast<std::uint32_t>(segment));
+    if (created != nullptr) {
+        // An item's figure is a handful of segments: room for them at once, not by doubling.
+        if (created->capacity() == 0) created->reserve(kItemSegmentsRoom);
+        created->push_back(static_cast<std::uint32_t>(segment));
+    }
     BuildLines(segment, points, count, attr);
     if (closed) QevFigSetClosed(segment, 1);
     return segment;

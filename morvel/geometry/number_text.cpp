@@ -31,35 +31,44 @@ std::size_t FixedText(double value, int decimals, char (&text)[kFixedTextRoom]) 
     return written.ec == std::errc() ? static_cast<std::size_t>(written.ptr - text) : 0;
 }
 
-std::wstring Widened(const char* text, std::size_t length) {
-    std::wstring wide(length, L' ');
-    for (std::size_t i = 0; i < length; ++i) wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
-    return wide;
+void AppendWidened(std::wstring& wide, const char* text, std::size_t length) {
+    wide.reserve(wide.size() + length);
+    for (std::size_t i = 0; i < length; ++i) wide += static_cast<wchar_t>(static_cast<unsigned char>(text[i]));
 }
 
 }  // namespace
 
-std::wstring FormatNumber(double value, int minDecimals, int places) {
+void AppendNumber(std::wstring& wide, double value, int minDecimals, int places) {
     const double x = NeedsRounding(value, places) ? RoundDecimal(value, places) : value;
     char text[kFixedTextRoom];
     std::size_t length = FixedText(x, 6, text);
     const char* point = std::find(text, text + length, '.');
-    if (point == text + length) return Widened(text, length);
+    if (point == text + length) {
+        AppendWidened(wide, text, length);
+        return;
+    }
     const std::size_t decimalsFrom = static_cast<std::size_t>(point - text) + 1;
     while (text[length - 1] == '0') --length;
+    if (minDecimals <= 0 && text[length - 1] == '.') --length;
+    AppendWidened(wide, text, length);
     if (minDecimals > 0) {
-        std::wstring wide = Widened(text, length);
-        const std::size_t wanted = decimalsFrom + static_cast<std::size_t>(minDecimals);
-        if (wide.size() < wanted) wide.append(wanted - wide.size(), L'0');
-        return wide;
+        const std::size_t decimals = length - decimalsFrom;
+        if (decimals < static_cast<std::size_t>(minDecimals))
+            wide.append(static_cast<std::size_t>(minDecimals) - decimals, L'0');
     }
-    if (text[length - 1] == '.') --length;
-    return Widened(text, length);
+}
+
+std::wstring FormatNumber(double value, int minDecimals, int places) {
+    std::wstring text;
+    AppendNumber(text, value, minDecimals, places);
+    return text;
 }
 
 std::wstring WholeNumberText(double value) {
     char text[kFixedTextRoom];
-    return Widened(text, FixedText(value, 0, text));
+    std::wstring wide;
+    AppendWidened(wide, text, FixedText(value, 0, text));
+    return wide;
 }
 
 }  // namespace morvel

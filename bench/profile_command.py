@@ -92,7 +92,7 @@ def main():
     picking = cost_of(rows, "qev::CompletePick(") - cost_of(rows, "morvel::OnHolesPicked(") - \
         cost_of(rows, "morvel::OnSideViewPicked(")
     print(f"{'host calls the command makes (QevXxx, inclusive)':<56}{host / runs:>14,.0f}")
-    print(f"{'host pick machinery (candidates, filters, selection)':<56}{picking / runs:>14,.0f}")
+    print(f"{'picking outside the callbacks (host, with the pick filters)':<56}{picking / runs:>14,.0f}")
     print(f"{'command without the host (plug-in, libc, registry)':<56}{command - (host + picking) / runs:>14,.0f}")
     start = sum(cost for cost, _, name in edges if "qev::StartCommand()" in name) / starts
     print(f"{'command start (settings read, hole pick opened)':<56}{start:>14,.0f}")

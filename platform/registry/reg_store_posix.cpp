@@ -131,7 +131,9 @@ timespec ReadStart() {
 // time resolution) leave the same times behind, so a file changed that late may change again
 // unseen. Only a file whose last change lies a whole resolution step before the read's start is
 // kept. Stamps with nanoseconds below the microsecond come from a fine resolution; others may be
-// whole seconds (or two, on some file systems).
+// whole seconds (or two, on some file systems). A file server stamps with its own clock: one that
+// runs behind ours by more than that could still hide two same-size edits in place within one of
+// its ticks; files replaced whole (as every writer of this store does) get a new inode anyway.
 bool SettledBefore(const FileIdentity& id, const timespec& readStart) {
     const timespec& latest = Before(id.modified, id.changed) ? id.changed : id.modified;
     const bool fine = latest.tv_nsec % 1000 != 0;

@@ -8,8 +8,14 @@
 namespace morvel {
 
 std::wstring BoltNoteText(double M, double E) {
-    return SectionSettings.mComment1Bolt + FormatNumber(M, 0, 0) + SectionSettings.mComment2Bolt +
-           FormatNumber(E, 1, 1);
+    // Built in one buffer: a note per bolt, and every part but the numbers is short.
+    std::wstring text;
+    text.reserve(SectionSettings.mComment1Bolt.size() + SectionSettings.mComment2Bolt.size() + 24);
+    text += SectionSettings.mComment1Bolt;
+    AppendNumber(text, M, 0, 0);
+    text += SectionSettings.mComment2Bolt;
+    AppendNumber(text, E, 1, 1);
+    return text;
 }
 
 QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double angleDegrees) {

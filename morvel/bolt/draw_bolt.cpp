@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
-#include <vector>
 
 namespace morvel {
 
@@ -26,24 +26,43 @@ BoltSize SizeOfRow(const BoltMasterRow& row) {
     return BoltSize{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]};
 }
 
+// The mirror image of P in the infinite line through axis, across being the direction at right
+// angles to it that MirrorPoint steps along.
+Point MirrorAcross(const QevLine& axis, const Direction& across, const Point& P) {
+    const QevLine normal{P, Point{P.x + across.cos, P.y + across.sin}};
+    Point foot{0, 0};
+    if (QevAriItsLinLin(QEV_ITS_INFINITE_LINES, &axis, &normal, &foot) != 1) return P;
+    return Point{P.x + 2 * (foot.x - P.x), P.y + 2 * (foot.y - P.y)};
+}
+
+Direction AcrossAxis(const QevLine& axis) {
+    return DirectionOf(DirectionAngle(axis.start, axis.end) + Pi() * 0.5);
+}
+
 // The bolt's frame: O under the head, the shank along theta, the axis line O -> O + E·a.
 struct BoltFrame {
+    BoltFrame(const Point& origin, double angle, double length)
+        : O(origin), along(DirectionOf(angle)), left(DirectionOf(angle + Pi() * 0.5)),
+          axis{origin, StepAlong(origin, along, length)}, across(AcrossAxis(axis)) {}
+
     Point O;
-    double theta;
+    Direction along;    // theta
+    Direction left;     // theta + π/2
     QevLine axis;
+    Direction across;   // the axis line's direction + π/2, for mirror images
 };
 
 // (s, t) of the frame for s >= 0: O stepped by s to the left of the shank, then by t along it.
 Point LocalPoint(const BoltFrame& frame, double s, double t) {
-    return StepAlong(StepAlong(frame.O, frame.theta + Pi() * 0.5, s), frame.theta, t);
+    return StepAlong(StepAlong(frame.O, frame.left, s), frame.along, t);
 }
 
-Point Mirror(const BoltFrame& frame, const Point& p) { return MirrorPoint(frame.axis, p); }
+Point Mirror(const BoltFrame& frame, const Point& p) { return MirrorAcross(frame.axis, frame.across, p); }
 
 Point Midpoint(const Point& a, const Point& b) { return Point{(a.x + b.x) * 0.5, (a.y + b.y) * 0.5}; }
 
-void DrawBoltChain(const std::vector<Point>& points, const QevAttr& attr, bool closed) {
-    DrawChain(points.data(), static_cast<int>(points.size()), attr, closed);
+void DrawBoltChain(std::initializer_list<Point> points, const QevAttr& attr, bool closed) {
+    DrawChain(points.begin(), static_cast<int>(points.size()), attr, closed);
 }
 
 void ReportMissingBolt(double M) {
@@ -87,7 +106,7 @@ void DrawHexagonView(const BoltFrame& f, const BoltSize& z, const QevAttr& attr)
     const Point hd = LocalPoint(f, h, -z.D);
     const Point hh = LocalPoint(f, h, -z.D + z.H);
     const Point hdm = Mirror(f, hd), hhm = Mirror(f, hh);
-    const Point apex = StepAlong(Midpoint(hh, hhm), f.theta, h * tan30);
+    const Point apex = StepAlong(Midpoint(hh, hhm), f.along, h * tan30);
     const Point baseCentre = Midpoint(hd, hdm);
     const Point topCentre = Midpoint(hh, hhm);
     DrawBoltChain({hd, hh, apex, hhm, hdm}, attr, true);
@@ -101,8 +120,8 @@ void DrawBoltCentreLine(const BoltFrame& f, const BoltSize& z, const QevAttr& at
     const double h = z.I * std::tan(Radians(kHexagonHalfFaceAngleDeg));
     const Point hd = LocalPoint(f, h, -z.D);
     const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
-    const Point headEnd = StepAlong(Midpoint(hd, Mirror(f, hd)), f.theta, -c);
-    const Point shankEnd = StepAlong(Midpoint(re, Mirror(f, re)), f.theta, c);
+    const Point headEnd = StepAlong(Midpoint(hd, Mirror(f, hd)), f.along, -c);
+    const Point shankEnd = StepAlong(Midpoint(re, Mirror(f, re)), f.along, c);
     DrawBoltChain({headEnd, shankEnd}, attr, false);
 }
 
@@ -126,13 +145,7 @@ void DrawThread(const BoltFrame& f, const BoltSize& z, const BoltAttrs& attrs) {
 
 }  // namespace
 
-Point MirrorPoint(const QevLine& axis, const Point& P) {
-    const double beta = DirectionAngle(axis.start, axis.end) + Pi() * 0.5;
-    const QevLine across{P, Point{P.x + std::cos(beta), P.y + std::sin(beta)}};
-    Point foot{0, 0};
-    if (QevAriItsLinLin(QEV_ITS_INFINITE_LINES, &axis, &across, &foot) != 1) return P;
-    return Point{P.x + 2 * (foot.x - P.x), P.y + 2 * (foot.y - P.y)};
-}
+Point MirrorPoint(const QevLine& axis, const Point& P) { return MirrorAcross(axis, AcrossAxis(axis), P); }
 
 int FindBoltRow(double M, double Lmax) {
     // A count beyond the table's capacity is never read past its end.
@@ -160,7 +173,7 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
     const BoltSize size = SizeOfRow(BoltMaster[row]);
     QevLyrCreateLayer(SectionSettings.mLayerBolt);
     QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
-    const BoltFrame frame{O, theta, QevLine{O, StepAlong(O, theta, size.E)}};
+    const BoltFrame frame(O, theta, size.E);
     const BoltAttrs attrs = AttrsFromSettings();
     DrawOutline(frame, size, attrs.bolt);
     DrawHexagonView(frame, size, attrs.head);

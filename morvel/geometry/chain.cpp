@@ -18,15 +18,32 @@ int BuildChain(int segment, const FigureRecord* figures, int count, const QevAtt
 
 namespace {
 
+constexpr std::size_t kItemSegmentsRoom = 8;
+
+// BuildChain's calls for the lines points[0] -> .. -> points[count - 1], each record made as it is
+// needed, so that no list of them is kept.
+void BuildLines(int segment, const Point* points, int count, const QevAttr& attr) {
+    const int last = count - 2;
+    FigureRecord line = LineRecord(points[last], points[last + 1]);
+    int element = QevFigCreateFigure(segment, &line);
+    QevFigSetLineType(element, &attr);
+    for (int i = last - 1; i >= 0 && element != -1; --i) {
+        line = LineRecord(points[i], points[i + 1]);
+        element = QevFigInsertFigure(element, &line);
+        QevFigSetLineType(element, &attr);
+    }
+}
+
 int DrawLines(const Point* points, int count, const QevAttr& attr, bool closed,
               std::vector<std::uint32_t>* created) {
     if (points == nullptr || count < 2) return -1;
     const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
-    if (created != nullptr) created->push_back(static_cast<std::uint32_t>(segment));
-    std::vector<FigureRecord> lines;
-    lines.reserve(static_cast<std::size_t>(count - 1));
-    for (int i = 0; i + 1 < count; ++i) lines.push_back(LineRecord(points[i], points[i + 1]));
-    BuildChain(segment, lines.data(), count - 1, &attr);
+    if (created != nullptr) {
+        // An item's figure is a handful of segments: room for them at once, not by doubling.
+        if (created->capacity() == 0) created->reserve(kItemSegmentsRoom);
+        created->push_back(static_cast<std::uint32_t>(segment));
+    }
+    BuildLines(segment, points, count, attr);
     if (closed) QevFigSetClosed(segment, 1);
     return segment;
 }

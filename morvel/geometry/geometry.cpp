@@ -44,8 +44,12 @@ double RoundDecimal(double value, int n) {
     return static_cast<double>(static_cast<std::int64_t>(value * s - 0.5)) / s;
 }
 
-Point StepAlong(const Point& p, double phi, double k) {
-    return Point{p.x + k * std::cos(phi), p.y + k * std::sin(phi)};
+Direction DirectionOf(double phi) { return Direction{phi, std::cos(phi), std::sin(phi)}; }
+
+Point StepAlong(const Point& p, double phi, double k) { return StepAlong(p, DirectionOf(phi), k); }
+
+Point StepAlong(const Point& p, const Direction& phi, double k) {
+    return Point{p.x + k * phi.cos, p.y + k * phi.sin};
 }
 
 void GrowBox(Box& box, const Point& p) {

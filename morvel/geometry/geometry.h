@@ -16,6 +16,14 @@ struct Box {
     double maxX = QEV_BOX_EMPTY_MAX, maxY = QEV_BOX_EMPTY_MAX;
 };
 
+// An angle with its cosine and sine worked out once: a figure steps along the same few directions
+// many times, and stepping along a Direction gives the same bits as stepping along its angle.
+struct Direction {
+    double angle = 0;
+    double cos = 1;
+    double sin = 0;
+};
+
 // π as every figure computes it; angles built from it compare exactly.
 double Pi();
 double HalfPi();            // Pi() * 0.5
@@ -27,8 +35,12 @@ double DirectionAngle(const Point& p, const Point& q);
 // value rounded half away from zero at n decimals (n may be negative).
 double RoundDecimal(double value, int n);
 
+// φ with std::cos(φ) and std::sin(φ).
+Direction DirectionOf(double phi);
+
 // P stepped by k along φ: (P.x + k·cos φ, P.y + k·sin φ), in exactly that form.
 Point StepAlong(const Point& p, double phi, double k);
+Point StepAlong(const Point& p, const Direction& phi, double k);
 
 // Widens box to take in p.
 void GrowBox(Box& box, const Point& p);

@@ -16,16 +16,16 @@ namespace morvel {
 
 namespace {
 
-// p stepped by |s| to the left of theta (s > 0) or to its right (s < 0).
-Point StepSideways(const Point& p, double theta, double s) {
-    if (s > 0) return StepAlong(p, theta + HalfPi(), std::fabs(s));
-    if (s < 0) return StepAlong(p, theta - HalfPi(), std::fabs(s));
+// p stepped by |s| to the left of the frame's axis (s > 0) or to its right (s < 0).
+Point StepSideways(const Point& p, const SectionFrame& frame, double s) {
+    if (s > 0) return StepAlong(p, frame.left, std::fabs(s));
+    if (s < 0) return StepAlong(p, frame.right, std::fabs(s));
     return p;
 }
 
 // p stepped by k further out on the left (side > 0) or the right wall's side.
-Point StepOutward(const Point& p, double theta, int side, double k) {
-    return StepAlong(p, side > 0 ? theta + HalfPi() : theta - HalfPi(), k);
+Point StepOutward(const Point& p, const SectionFrame& frame, int side, double k) {
+    return StepAlong(p, side > 0 ? frame.left : frame.right, k);
 }
 
 template <int N>
@@ -56,8 +56,9 @@ struct ThroughWall {
     Point chamfer2, face2, outer2;      // (s, L - c2), (s, L), (s ± c2, L)
 };
 
-ThroughWall MakeThroughWall(const HoleItem& item, const SectionFrame& frame, double radius,
-                            int side) {
+// back: the direction P2 -> P1, along which the far face's chamfer runs.
+ThroughWall MakeThroughWall(const HoleItem& item, const SectionFrame& frame, const Direction& back,
+                            double radius, int side) {
     const double c1 = item.chamfer1;
     const double c2 = item.chamfer2;
     const double s = side > 0 ? radius : -radius;
@@ -66,9 +67,9 @@ ThroughWall MakeThroughWall(const HoleItem& item, const SectionFrame& frame, dou
     wall.face1 = FramePoint(frame, s, 0);
     wall.outer1 = FramePoint(frame, outward1, 0);
     wall.chamfer1 = FramePoint(frame, s, c1);
-    wall.face2 = StepSideways(item.P2, frame.theta, s);
-    wall.chamfer2 = StepAlong(wall.face2, DirectionAngle(item.P2, item.P1), c2);
-    wall.outer2 = StepOutward(wall.face2, frame.theta, side, c2);
+    wall.face2 = StepSideways(item.P2, frame, s);
+    wall.chamfer2 = StepAlong(wall.face2, back, c2);
+    wall.outer2 = StepOutward(wall.face2, frame, side, c2);
     return wall;
 }
 
@@ -93,8 +94,9 @@ int ThroughWallChain(const HoleItem& item, const ThroughWall& wall, Point (&chai
 // Walls at radius, then the chamfer edges (at P2 before at P1), the edges with edgeAttr.
 void DrawThroughWalls(const HoleItem& item, const SectionFrame& frame, double radius,
                       const QevAttr& wallAttr, const QevAttr& edgeAttr, SegmentIdList& created) {
-    const ThroughWall left = MakeThroughWall(item, frame, radius, 1);
-    const ThroughWall right = MakeThroughWall(item, frame, radius, -1);
+    const Direction back = DirectionOf(DirectionAngle(item.P2, item.P1));
+    const ThroughWall left = MakeThroughWall(item, frame, back, radius, 1);
+    const ThroughWall right = MakeThroughWall(item, frame, back, radius, -1);
     Point chain[4];
     DrawChain(chain, ThroughWallChain(item, left, chain), wallAttr, created);
     DrawChain(chain, ThroughWallChain(item, right, chain), wallAttr, created);
@@ -161,8 +163,8 @@ void DrawTapThrough(HoleItem& item, const QevAttr& tap, const QevAttr& lower, do
     const SectionFrame frame = MakeSectionFrame(item.P1, item.P2);
     const Point core0Left = FramePoint(frame, r, 0);
     const Point core0Right = FramePoint(frame, -r, 0);
-    const Point coreLLeft = StepSideways(item.P2, frame.theta, r);
-    const Point coreLRight = StepSideways(item.P2, frame.theta, -r);
+    const Point coreLLeft = StepSideways(item.P2, frame, r);
+    const Point coreLRight = StepSideways(item.P2, frame, -r);
     if (SectionSettings.IsSectionDraw) {
         DrawThroughWalls(item, frame, R, tap, lower, created);
         Draw({core0Left, coreLLeft}, lower, created);
@@ -182,7 +184,6 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
     const double hr = std::tan(Radians(kDrillFlankAngleDeg)) * ((D - p) * 0.5);
     const SectionFrame frame = BlindFrame(item);
     const double c = EntryChamfer(item);
-    const double theta = frame.theta;
 
     const BlindBore thread = MakeBlindBore(frame, R, d, c);
     Point runOut[2];        // (r, d + e), (-r, d + e)
@@ -192,9 +193,9 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
     for (int i = 0; i < 2; ++i) {
         coreFace[i] = FramePoint(frame, sides[i], 0);
         runOut[i] = FramePoint(frame, sides[i], e + d);
-        coreBottom[i] = StepAlong(runOut[i], theta, TapDrillOverrun(D));
+        coreBottom[i] = StepAlong(runOut[i], frame.along, TapDrillOverrun(D));
     }
-    const Point tip = StepAlong(frame.E, theta, hr + ((e + d) + TapDrillOverrun(D)));
+    const Point tip = StepAlong(frame.E, frame.along, hr + ((e + d) + TapDrillOverrun(D)));
 
     if (SectionSettings.IsSectionDraw) {
         if (c != 0) {
@@ -262,11 +263,13 @@ void DrawThroughBore(HoleItem& item, double R, const QevAttr& attr, SegmentIdLis
 }  // namespace
 
 SectionFrame MakeSectionFrame(const Point& entry, const Point& far) {
-    return SectionFrame{entry, far, DirectionAngle(entry, far)};
+    const double theta = DirectionAngle(entry, far);
+    return SectionFrame{entry, far, theta, DirectionOf(theta), DirectionOf(theta + HalfPi()),
+                        DirectionOf(theta - HalfPi())};
 }
 
 Point FramePoint(const SectionFrame& frame, double s, double t) {
-    return StepAlong(StepSideways(frame.E, frame.theta, s), frame.theta, t);
+    return StepAlong(StepSideways(frame.E, frame, s), frame.along, t);
 }
 
 int FindTapRow(double diameter) {
@@ -290,7 +293,7 @@ bool DrawDrillSection(HoleItem& item, SegmentIdList& created) {
     const SectionFrame frame = BlindFrame(item);
     const double c = EntryChamfer(item);
     const BlindBore bore = MakeBlindBore(frame, R, d, c);
-    const Point tip = StepAlong(StepAlong(frame.E, frame.theta, d), frame.theta, h);
+    const Point tip = StepAlong(StepAlong(frame.E, frame.along, d), frame.along, h);
     if (SectionSettings.IsSectionDraw) {
         if (c != 0) {
             DrawChamferedBlindBore(item, bore, attr, created);
@@ -334,7 +337,7 @@ bool DrawPlainSection(HoleItem& item, SegmentIdList& created) {
     const SectionFrame frame = BlindFrame(item);
     const double c = EntryChamfer(item);
     const BlindBore bore = MakeBlindBore(frame, R, d, c);
-    const Point bottomCentre = StepAlong(frame.E, frame.theta, d);
+    const Point bottomCentre = StepAlong(frame.E, frame.along, d);
     if (SectionSettings.IsSectionDraw) {
         if (c != 0) {
             DrawChamferedBlindBore(item, bore, attr, created);

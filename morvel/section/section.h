@@ -15,6 +15,9 @@ struct SectionFrame {
     Point E{0, 0};
     Point F{0, 0};
     double theta = 0;
+    Direction along;    // theta
+    Direction left;     // theta + π/2
+    Direction right;    // theta - π/2
 };
 
 // ---- free functions ----

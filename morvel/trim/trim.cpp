@@ -43,11 +43,13 @@ int CreateLineSegment(const Point& a, const Point& b) {
 Walls CreateWalls(const HoleItem& item) {
     const double r = item.diameter * 0.5;
     const double theta = DirectionAngle(item.P1, item.P2);
+    const Direction right = DirectionOf(theta - HalfPi());
+    const Direction left = DirectionOf(theta + HalfPi());
     Walls walls;
-    walls.R1 = StepAlong(item.P1, theta - HalfPi(), r);
-    walls.R2 = StepAlong(item.P2, theta - HalfPi(), r);
-    walls.L1 = StepAlong(item.P1, theta + HalfPi(), r);
-    walls.L2 = StepAlong(item.P2, theta + HalfPi(), r);
+    walls.R1 = StepAlong(item.P1, right, r);
+    walls.R2 = StepAlong(item.P2, right, r);
+    walls.L1 = StepAlong(item.P1, left, r);
+    walls.L2 = StepAlong(item.P2, left, r);
     walls.W1 = CreateLineSegment(walls.R1, walls.R2);
     walls.W2 = CreateLineSegment(walls.L1, walls.L2);
     return walls;
@@ -414,11 +416,11 @@ int CopyChain(int segment) {
     const int* instance = QevSgmGetInstance(segment);
     if (instance == nullptr) return -1;
     const FigureRef ref{*instance, segment};
-    std::vector<FigureRecord> figures(kCopyCapacity);
-    const int count = QevFigGetFigure2(&ref, figures.data(), kCopyCapacity);
+    FigureRecord figures[kCopyCapacity];
+    const int count = QevFigGetFigure2(&ref, figures, kCopyCapacity);
     if (count <= 0) return -1;
     const int copy = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
-    if (copy != -1) RebuildChain(copy, figures.data(), count);
+    if (copy != -1) RebuildChain(copy, figures, count);
     return copy;
 }
 

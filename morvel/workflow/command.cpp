@@ -6,7 +6,7 @@
 #include "morvel/settings/settings.h"
 
 #include <cmath>
-#include <vector>
+#include <memory>
 
 namespace morvel {
 namespace {
@@ -169,9 +169,10 @@ bool IsChainClosed(int segment) {
 bool GetElementFigure(int instance, int elementId, FigureRecord& figure) {
     const int segment = QevElmGetSegment(elementId);
     if (segment == -1) return false;
-    std::vector<FigureRecord> figures(kMaxSegmentFigures);
+    // Left unfilled: the host writes the records it returns, and only those are read.
+    const std::unique_ptr<FigureRecord[]> figures(new FigureRecord[kMaxSegmentFigures]);
     const FigureRef segmentRef{instance, segment};
-    const int count = QevFigGetFigure2(&segmentRef, figures.data(), kMaxSegmentFigures);
+    const int count = QevFigGetFigure2(&segmentRef, figures.get(), kMaxSegmentFigures);
     if (count < 0) return false;
     if (count == QevSgmGetElementCount(segment)) {
         const int order = QevElmGetElementOrder(elementId);
@@ -182,7 +183,7 @@ bool GetElementFigure(int instance, int elementId, FigureRecord& figure) {
     const FigureRef own{instance, elementId};
     FigureRecord record{};
     if (QevFigGetFigure(&own, &record) < 0) return false;
-    const int at = MatchFigure(figures.data(), count < kMaxSegmentFigures ? count : kMaxSegmentFigures, record);
+    const int at = MatchFigure(figures.get(), count < kMaxSegmentFigures ? count : kMaxSegmentFigures, record);
     if (at < 0) return false;
     figure = figures[at];
     return true;

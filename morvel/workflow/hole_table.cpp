@@ -25,10 +25,10 @@ CentreRead ReadCentre(int holeId, double& x, double& y) {
     FigureRef refs[20];
     const int n = QevHolGetHoleSegmentId(holeId, refs, 20);
     if (n < 0) return CentreRead::Failed;
-    std::vector<FigureRecord> figures(100);
+    FigureRecord figures[100];
     CentreRead result = CentreRead::NoCircle;
     for (int k = 0; k < n && k < 20; ++k) {
-        const int m = QevFigGetFigure2(&refs[k], figures.data(), 100);
+        const int m = QevFigGetFigure2(&refs[k], figures, 100);
         if (m == 0) return CentreRead::Failed;   // values written for earlier segments stay
         // The first circle of each segment; a later segment's circle overwrites an earlier one.
         for (int f = 0; f < m && f < 100; ++f) {

@@ -2,7 +2,7 @@
 // the plan view the side view lies on, and the plates sorted from the plan view outwards.
 #include "morvel/workflow/workflow.h"
 
-#include <vector>
+#include <memory>
 
 namespace morvel {
 namespace {
@@ -22,8 +22,9 @@ void CopyBox(const Box& box, SideViewPlate& row) {
 // The figure walk of GrowBox; false when a figure ends the whole operation.
 bool GrowByFigures(const FigureRef& ref, Box& box) {
     const int segment = ref.id;
-    std::vector<FigureRecord> figures(kMaxSegmentFigures);
-    const int n = QevFigGetFigure2(&ref, figures.data(), kMaxSegmentFigures);
+    // Left unfilled: the host writes the records it returns, and only those are read.
+    const std::unique_ptr<FigureRecord[]> figures(new FigureRecord[kMaxSegmentFigures]);
+    const int n = QevFigGetFigure2(&ref, figures.get(), kMaxSegmentFigures);
     for (int i = 0; i < n && i < kMaxSegmentFigures; ++i) {
         const FigureRecord& f = figures[i];
         switch (f.kind) {

@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,26 @@ constexpr std::size_t kLegacyUniqueChars = 6;
 std::string gFile;
 std::string gLastError;
 std::set<std::string> gPrinted;  // messages already on stderr for the file in use
+
+// What tells one state of the file from another without reading it. Files replaced whole get a
+// new inode; an edit in place changes the size or the times.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+};
+
+// The parsed file of the last read, reused while the file on disk is still that file, so that a
+// burst of reads (every setting at a command start) opens and parses it once.
+struct ReadCache {
+    bool valid = false;
+    std::string path;
+    FileIdentity identity;
+    Document doc;
+};
+ReadCache gCache;
 
 // Each message goes to stderr once; LastError gives them all, one a line.
 void Report(const std::vector<std::string>& messages) {
@@ -73,11 +94,76 @@ bool NoFileKnown(const std::string& path) {
     return true;
 }
 
-// 0 when the whole file was read, else the errno that stopped it.
-int ReadBytes(const std::string& path, std::string& content) {
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = st.st_size;
+    id.modified = st.st_mtim;
+    id.changed = st.st_ctim;
+    return id;
+}
+
+bool SameIdentity(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.size == b.size && SameTime(a.modified, b.modified) &&
+           SameTime(a.changed, b.changed);
+}
+
+// The time a read starts, on the clock the kernel stamps file changes with where it has one.
+timespec ReadStart() {
+    timespec now{};
+#if defined(CLOCK_REALTIME_COARSE)
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+#else
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 2;  // another clock than the stamps': take the read as two seconds earlier
+#endif
+    return now;
+}
+
+// Two edits in place within one tick of the stamping clock (or one step of the file system's
+// time resolution) leave the same times behind, so a file changed that late may change again
+// unseen. Only a file whose last change lies a whole resolution step before the read's start is
+// kept. Stamps with nanoseconds below the microsecond come from a fine resolution; others may be
+// whole seconds (or two, on some file systems). A file server stamps with its own clock: one that
+// runs behind ours by more than that could still hide two same-size edits in place within one of
+// its ticks; files replaced whole (as every writer of this store does) get a new inode anyway.
+bool SettledBefore(const FileIdentity& id, const timespec& readStart) {
+    const timespec& latest = Before(id.modified, id.changed) ? id.changed : id.modified;
+    const bool fine = latest.tv_nsec % 1000 != 0;
+    timespec limit = readStart;
+    if (fine) {
+        limit.tv_nsec -= 1000;
+        if (limit.tv_nsec < 0) {
+            limit.tv_nsec += 1000000000;
+            --limit.tv_sec;
+        }
+    } else {
+        limit.tv_sec -= 2;
+    }
+    return Before(latest, limit);
+}
+
+// 0 when the whole file was read, else the errno that stopped it; identity is the file read.
+int ReadBytes(const std::string& path, std::string& content, FileIdentity* identity = nullptr) {
     content.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno;
+    if (identity != nullptr) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0) {
+            const int error = errno;
+            close(fd);
+            return error;
+        }
+        *identity = IdentityOf(st);
+    }
     char buffer[65536];
     while (true) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -106,9 +192,18 @@ std::vector<std::string> DamageReport(const std::string& path, const Document& d
     return report;
 }
 
+// What every successful load reports, from the file or the cache alike.
+void ReportLoaded(const std::string& shown, const Document& doc) {
+    if (doc.damaged.empty()) gPrinted.clear();  // a later damage is news again
+    else Report(DamageReport(shown, doc));
+}
+
 // Reads file into doc and its bytes into raw; messages name shown, the path the user gave.
-RegResult LoadFile(const std::string& shown, const std::string& file, Document& doc, std::string& raw) {
-    const int error = ReadBytes(file, raw);
+// identity, when given, is set to the file read; read tells whether there was a file to read.
+RegResult LoadFile(const std::string& shown, const std::string& file, Document& doc, std::string& raw,
+                   FileIdentity* identity = nullptr, bool* read = nullptr) {
+    const int error = ReadBytes(file, raw, identity);
+    if (read != nullptr) *read = error == 0;
     if (error != 0 && error != ENOENT) {
         Fail(shown + ": cannot read: " + std::strerror(error));
         return RegResult::Failed;
@@ -120,9 +215,15 @@ RegResult LoadFile(const std::string& shown, const std::string& file, Document& 
              "rewriting it would destroy what it holds");
         return RegResult::Failed;
     }
-    if (doc.damaged.empty()) gPrinted.clear();  // a later damage is news again
-    else Report(DamageReport(shown, doc));
+    ReportLoaded(shown, doc);
     return RegResult::Found;
+}
+
+// The cache still holds the file at shown as it is on disk.
+bool CacheHolds(const std::string& shown) {
+    if (!gCache.valid || gCache.path != shown) return false;
+    struct stat st {};
+    return stat(shown.c_str(), &st) == 0 && SameIdentity(IdentityOf(st), gCache.identity);
 }
 
 bool MakeFolders(const std::string& file) {
@@ -260,15 +361,34 @@ void UseFile(const std::string& path) {
         if (getcwd(cwd.data(), cwd.size())) gFile = std::string(cwd.data()) + "/" + gFile;
     }
     gPrinted.clear();
+    gCache.valid = false;
 }
 
 std::string FilePath() { return CurrentFile(); }
 
-RegResult Load(Document& doc) {
+RegResult Load(const Document*& doc) {
+    doc = nullptr;
     const std::string shown = CurrentFile();
     if (NoFileKnown(shown)) return RegResult::Failed;
+    if (CacheHolds(shown)) {
+        ReportLoaded(shown, gCache.doc);
+        doc = &gCache.doc;
+        return RegResult::Found;
+    }
+    gCache.valid = false;
+    const timespec start = ReadStart();
+    gCache.doc = Document{};
     std::string raw;
-    return LoadFile(shown, shown, doc, raw);
+    FileIdentity identity;
+    bool read = false;
+    const RegResult result = LoadFile(shown, shown, gCache.doc, raw, &identity, &read);
+    if (result != RegResult::Found) return result;
+    gCache.path = shown;
+    gCache.identity = identity;
+    // A missing file is cheap to read again and has no identity to compare.
+    gCache.valid = read && SettledBefore(identity, start);
+    doc = &gCache.doc;
+    return result;
 }
 
 RegResult Change(const std::function<bool(Document&)>& change) {
@@ -280,6 +400,8 @@ RegResult Change(const std::function<bool(Document&)>& change) {
         Fail(shown + ": cannot create its folder: " + std::strerror(errno));
         return RegResult::Failed;
     }
+    // Whatever this change does, the next read looks at the file again.
+    gCache.valid = false;
     FileLock lock(file + ".lock");
     if (!lock.Held()) return RegResult::Failed;
     RemoveStaleTemporaries(file);

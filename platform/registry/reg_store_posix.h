@@ -22,7 +22,10 @@ std::string FilePath();
 
 // Reads the file in use without a lock (files are only ever replaced whole). A missing file is an
 // empty registry; damaged lines are reported and kept; only a file that is not a .reg file fails.
-RegResult Load(regtext::Document& doc);
+// doc points at the parsed file until the next call of the store. The parse is kept and used
+// again while the file's device, inode, size and change times stay the same and the file had
+// settled before it was read (see the .cpp); every change through this store drops it.
+RegResult Load(const regtext::Document*& doc);
 // Takes the lock, re-reads the file, applies change and, when change returns true, replaces the
 // file once. Temporary files of writers that died are removed on the way.
 RegResult Change(const std::function<bool(regtext::Document&)>& change);

@@ -85,10 +85,10 @@ RegResult OpenUserKey(const std::wstring& path, UserKey& key) {
         key.Reset();
         std::string normal;
         if (!NormalizePath(path, normal)) return RegResult::Failed;
-        Document doc;
+        const Document* doc = nullptr;
         const RegResult loaded = regstore::Load(doc);
         if (loaded != RegResult::Found) return loaded;
-        if (!regtext::KeyExists(doc, normal)) return RegResult::Absent;
+        if (!regtext::KeyExists(*doc, normal)) return RegResult::Absent;
         key.Reset(new KeyHandle{normal});
         return RegResult::Found;
     });
@@ -109,14 +109,14 @@ RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstri
     return Guarded([&] {
         const KeyHandle* handle = HandleOf(key);
         if (!handle) return RegResult::Failed;
-        Document doc;
+        const Document* doc = nullptr;
         const RegResult loaded = regstore::Load(doc);
         if (loaded != RegResult::Found) return loaded;
-        const Entry* entry = regtext::FindValue(doc, handle->path, ToUtf8(name));
+        const Entry* entry = regtext::FindValue(*doc, handle->path, ToUtf8(name));
         if (!entry) return RegResult::Absent;
         if (entry->damage >= 0) {
             // The load reported every damaged line; this read fails for its own.
-            regstore::Fail(regstore::DamageMessage(doc.damaged[static_cast<std::size_t>(entry->damage)]));
+            regstore::Fail(regstore::DamageMessage(doc->damaged[static_cast<std::size_t>(entry->damage)]));
             return RegResult::Failed;
         }
         text = regtext::TextOfValue(*entry);

@@ -4,6 +4,8 @@
 
 #include "bolt_fixture.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace morvel {
@@ -38,6 +40,21 @@ TEST(FormatNumber, HugeValuesAreWrittenWholeWithoutOverflow) {
     ASSERT_GT(text.size(), 300u);
     EXPECT_EQ(text.substr(text.size() - 2), L".0");
     EXPECT_EQ(text.substr(0, 1), L"1");
+}
+
+// The texts are printf's digits: %.0f whole, and %f with six decimals once the zeros are put back.
+TEST(FormatNumber, WritesTheDigitsPrintfWrites) {
+    const double values[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 8, 25.05, 1.0 / 3, 2.0 / 3, 1e-7, 123456.789,
+                             -98765.4321, 4503599627370497.0, 1e22, 1e300, -1e300, 1.7976931348623157e308,
+                             std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL};
+    for (double value : values) {
+        SCOPED_TRACE(testing::Message() << value);
+        char printed[400];
+        std::snprintf(printed, sizeof printed, "%.0f", value);
+        EXPECT_EQ(WholeNumberText(value), std::wstring(printed, printed + std::strlen(printed)));
+        std::snprintf(printed, sizeof printed, "%f", std::isfinite(value) && std::fabs(value) < 1e12 ? RoundDecimal(value, 6) : value);
+        EXPECT_EQ(FormatNumber(value, 6, 6), std::wstring(printed, printed + std::strlen(printed)));
+    }
 }
 
 class BoltNoteTest : public BoltHostTest {};

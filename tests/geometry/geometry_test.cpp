@@ -77,5 +77,26 @@ TEST(StepAlong, UsesCosineAndSineOfTheAngle) {
     EXPECT_EQ(p.y, 14);
 }
 
+// A Direction is worked out once and stepped along many times; the points must be the ones its
+// angle gives, bit for bit, or the trimming's exact comparisons would change.
+TEST(StepAlong, ADirectionStepsToTheSameBitsAsItsAngle) {
+    const Point from{-12.345678, 98.7654321};
+    const double angles[] = {0, kPi * 0.5, kPi, kPi * 0.5 + kPi, kPi * 2, 0.1, -0.7, 1.0e-9, 3.0, 5.999,
+                             DirectionAngle({0, 0}, {3, -7}) + kPi * 0.5, DirectionAngle({1, 1}, {-2, 5}) - kPi * 0.5};
+    for (double phi : angles) {
+        SCOPED_TRACE(phi);
+        const Direction d = DirectionOf(phi);
+        EXPECT_EQ(d.angle, phi);
+        for (double k : {0.0, 1.0, -4.5, 1234.5678}) {
+            const Point expected{from.x + k * std::cos(phi), from.y + k * std::sin(phi)};
+            const Point stepped = StepAlong(from, d, k);
+            EXPECT_EQ(stepped.x, expected.x);
+            EXPECT_EQ(stepped.y, expected.y);
+            EXPECT_EQ(StepAlong(from, phi, k).x, expected.x);
+            EXPECT_EQ(StepAlong(from, phi, k).y, expected.y);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace morvel

@@ -1,11 +1,16 @@
 // The .reg file behind HKEY_CURRENT_USER: what it keeps, how it escapes, and how it fails.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -364,6 +369,93 @@ TEST_F(RegistryFile, EachReportReachesStderrOnce) {
     }
     EXPECT_NE(error.find(file_ + ": line 5:"), std::string::npos) << "every damaged line is in the last report";
     EXPECT_NE(error.find(file_ + ": line 6:"), std::string::npos) << error;
+}
+
+// Reads reuse the parsed file while it is unchanged; every way the file can change between two
+// reads must still be seen, also the edits that keep its size and its modification time.
+TEST_F(RegistryFile, RepeatedReadsSeeEveryChangeOfTheFile) {
+    const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n";
+    const std::string one = head + "\"a\"=\"1\"\n", two = head + "\"a\"=\"2\"\n";
+    // Longer than a tick of the clock that stamps file changes, so the first reads find the file settled.
+    const auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    const auto times = [](const std::string& path) {
+        struct stat st {};
+        stat(path.c_str(), &st);
+        return st;
+    };
+    const auto putTimes = [](const std::string& path, const struct stat& st) {
+        const timespec both[2] = {st.st_atim, st.st_mtim};
+        return utimensat(AT_FDCWD, path.c_str(), both, 0) == 0;
+    };
+    struct Row {
+        const char* name;
+        bool settled;     // the first reads come a while after the file was written
+        std::function<void()> change;
+        RegResult result;
+        const wchar_t* text;
+    };
+    const Row rows[] = {
+        {"edited in place at once, same size", false, [&] { PutFile(two); }, RegResult::Found, L"2"},
+        {"edited in place later, same size", true, [&] { PutFile(two); }, RegResult::Found, L"2"},
+        {"edited in place, same size, modification time put back", true,
+         [&] {
+             const struct stat before = times(file_);
+             PutFile(two);
+             ASSERT_TRUE(putTimes(file_, before));
+         },
+         RegResult::Found, L"2"},
+        {"replaced by another file of the same size and times", true,
+         [&] {
+             const struct stat before = times(file_);
+             const std::string other = file_ + ".other";
+             { std::ofstream(other, std::ios::binary) << two; }
+             ASSERT_TRUE(putTimes(other, before));
+             ASSERT_EQ(std::rename(other.c_str(), file_.c_str()), 0);
+         },
+         RegResult::Found, L"2"},
+        {"written through the registry", true, [&] { ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"2"), RegResult::Found); },
+         RegResult::Found, L"2"},
+        {"written by another process", true,
+         [&] {
+             const pid_t pid = fork();
+             if (pid == 0) _exit(Write(L"SOFTWARE\\T", L"a", L"2") == RegResult::Found ? 0 : 1);
+             int status = 0;
+             ASSERT_EQ(waitpid(pid, &status, 0), pid);
+             ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+         },
+         RegResult::Found, L"2"},
+        {"removed", true, [&] { std::filesystem::remove(file_); }, RegResult::Absent, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PutFile(one);
+        if (row.settled) settle();
+        std::wstring text;
+        for (int pass = 0; pass < 2; ++pass) {
+            ASSERT_EQ(Read(L"SOFTWARE\\T", L"a", text), RegResult::Found);
+            EXPECT_EQ(text, L"1");
+        }
+        row.change();
+        text = L"unchanged";
+        EXPECT_EQ(Read(L"SOFTWARE\\T", L"a", text), row.result) << platform::RegistryLastError();
+        EXPECT_EQ(text, row.text ? row.text : L"unchanged");
+    }
+}
+
+TEST_F(RegistryFile, AReadOfAnUnchangedFileReportsItsDamageAgain) {
+    PutFile("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n\"a\"=\"1\"\nstray\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::wstring text;
+    for (int pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        ASSERT_EQ(Read(L"SOFTWARE\\T", L"a", text), RegResult::Found);
+        EXPECT_NE(platform::RegistryLastError().find(file_ + ": line 5:"), std::string::npos)
+            << platform::RegistryLastError();
+        // Another failure takes the place of the last report until the next read.
+        UserKey key;
+        ASSERT_EQ(platform::OpenUserKey(L"SOFTWARE\\\\T", key), RegResult::Failed);
+        EXPECT_EQ(platform::RegistryLastError().find(": line 5:"), std::string::npos);
+    }
 }
 
 TEST_F(RegistryFile, WritesReplaceTheFileWholeAndLeaveNoTemporaryFile) {

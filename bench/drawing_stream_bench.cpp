@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <streambuf>
@@ -153,6 +155,11 @@ void BM_QevhostRun500HolesWithOutputs(benchmark::State& state) {
             return;
         }
     }
+    // The largest child waited for so far: these runs' qevhost (the shell and the workbook
+    // readers of other benchmarks are far smaller), so an upper bound of its peak.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    state.counters["peakMiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_QevhostRun500HolesWithOutputs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

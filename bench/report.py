@@ -62,6 +62,8 @@ def report(figures, values):
         value = None
         if f.get("benchmark") and f.get("counter"):
             value = find(values, f["benchmark"], f["counter"])
+            if value is not None:
+                value *= f.get("scale", 1)
         unit = f.get("unit", "")
         shown = "not measured" if value is None else f"{value:.3g} {unit}".strip()
         sign = "<=" if f.get("better", "lower") == "lower" else ">="

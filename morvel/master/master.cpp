@@ -105,7 +105,14 @@ bool LoadMaster() {
         return false;
     }
     excel.SelectSheet(boltSheet);
-    StoreBoltRows(ReadBoltRows(excel));
+    // A cell the application could not read at all is no end of the table: the load fails and
+    // the table keeps what it held.
+    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(excel);
+    if (excel.CellReadFailed()) {
+        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+        return false;
+    }
+    StoreBoltRows(boltRows);
 
     const std::uint16_t tapSheet = excel.FindSheet(L"TAP");
     if (tapSheet == 0) {
@@ -113,7 +120,12 @@ bool LoadMaster() {
         return false;
     }
     excel.SelectSheet(tapSheet);
-    StoreTapRows(ReadTapRows(excel));
+    const std::vector<TapMasterRow> tapRows = ReadTapRows(excel);
+    if (excel.CellReadFailed()) {
+        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+        return false;
+    }
+    StoreTapRows(tapRows);
     excel.ShutDown();
     return true;
 }

@@ -96,12 +96,15 @@ void ZarnExcel::SelectSheet(std::uint16_t number) {
 void ZarnExcel::SelectCell(int column, int row) {
     wchar_t address[32];
     std::swprintf(address, 32, L"%ls%d", ColumnName(column).c_str(), row);
-    GetObject(worksheet, kRange, {Variant::Text(address), Variant::Text(address)}, range);
+    if (!GetObject(worksheet, kRange, {Variant::Text(address), Variant::Text(address)}, range)) cellReadFailed_ = true;
 }
 
 double ZarnExcel::ReadCell() {
     Variant value;
-    if (!range.InvokeHelper(kValue2, InvokeKind::PropertyGet, VariantType::Any, &value)) return 0;
+    if (!range.InvokeHelper(kValue2, InvokeKind::PropertyGet, VariantType::Any, &value)) {
+        cellReadFailed_ = true;
+        return 0;
+    }
     return value.AsDouble();
 }
 

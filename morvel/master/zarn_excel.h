@@ -29,6 +29,9 @@ public:
     void SelectCell(int column, int row);
     // The current cell's raw value as a number: empty, text and anything unreadable give 0.
     double ReadCell();
+    // True once a cell could not be selected or read at all (the application stopped answering):
+    // its 0 then is no empty cell, and a table read through it is not the sheet's.
+    bool CellReadFailed() const { return cellReadFailed_; }
     // Column letters: 1 A, 26 Z, 27 AA, 256 IV; empty outside 1 .. 256.
     static std::wstring ColumnName(int column);
 
@@ -43,6 +46,7 @@ private:
     DispatchDriver worksheet;
     DispatchDriver range;
     bool workbookOpened_ = false;
+    bool cellReadFailed_ = false;
     std::wstring openError_;
 };
 

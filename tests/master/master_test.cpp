@@ -2,6 +2,7 @@
 #include "morvel/host/base_folder.h"
 #include "morvel/master/master.h"
 #include "morvel/master/zarn_excel.h"
+#include "platform/automation/automation_server.h"
 #include "platform/automation/handover.h"
 #include "platform/dialogs/framework.h"
 #include "platform/dialogs/session.h"
@@ -485,4 +486,30 @@ TEST(OpenMasterSheet, OpensTheSheetForTheUserAndClosesTheDialogAsCancel) {
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(platform::ToUtf8(workbook)), std::string::npos) << notices[0];
     }
+}
+
+// A reader that stops answering in the middle of a sheet makes its cells fail, not read as empty:
+// the load fails with the file's message and that table keeps what it held.
+TEST_F(MasterLoad, AReaderThatStopsMidSheetFailsTheLoadInsteadOfCuttingTheTable) {
+    const struct { const char* name; const char* mode; bool boltReplaced; } rows[] = {
+        {"dies answering the bolt sheet", "cut-sheet", false},
+        {"dies answering the tap sheet", "dies-on-second-sheet", true},
+    };
+    automation::SetWorkbookReaderProgram(FAKE_XLS_READER);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlantOldTables();
+        transcript_.Clear();
+        InstallBytes(std::string(row.mode) + "\n");
+        EXPECT_FALSE(morvel::LoadMaster());
+        EXPECT_EQ(transcript_.Messages(),
+                  std::vector<std::string>{"messageBox: [QEV] Morvel.xls 파일을 읽을 수 없습니다: " + Workbook().string()});
+        if (row.boltReplaced) {
+            EXPECT_EQ(BoltRowCount, 1);   // the fake's bolt sheet: one row
+        } else {
+            ExpectOldBolt();
+        }
+        ExpectOldTap();
+    }
+    automation::SetWorkbookReaderProgram({});
 }

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -146,7 +145,10 @@ void BM_QevhostRun500HolesWithOutputs(benchmark::State& state) {
     }
     std::error_code ec;
     const fs::path qevhost = fs::read_symlink("/proc/self/exe", ec).parent_path() / "qevhost";
-    const std::string command = "'" + qevhost.string() + "' run '" + session + "' --registry '" +
+    // GNU time reports the peak of qevhost alone: a process started straight from this one would
+    // carry this process's high-water mark through exec.
+    const std::string rss = (folder / "qevhost.maxrss").string();
+    const std::string command = "/usr/bin/time -f %M -o '" + rss + "' '" + qevhost.string() + "' run '" + session + "' --registry '" +
                                 (folder / "HKCU.reg").string() + "' --out '" + (folder / "holes.out.json").string() +
                                 "' --transcript '" + (folder / "holes.transcript.jsonl").string() + "' > /dev/null";
     for (auto _ : state) {
@@ -155,11 +157,9 @@ void BM_QevhostRun500HolesWithOutputs(benchmark::State& state) {
             return;
         }
     }
-    // The largest child waited for so far: these runs' qevhost (the shell and the workbook
-    // readers of other benchmarks are far smaller), so an upper bound of its peak.
-    rusage children{};
-    getrusage(RUSAGE_CHILDREN, &children);
-    state.counters["peakMiB"] = static_cast<double>(children.ru_maxrss) / 1024.0;
+    double peakKiB = 0;
+    std::ifstream(rss) >> peakKiB;
+    state.counters["peakMiB"] = peakKiB / 1024.0;
 }
 BENCHMARK(BM_QevhostRun500HolesWithOutputs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

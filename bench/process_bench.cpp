@@ -1,15 +1,15 @@
 // Whole qevhost runs as a user starts them, each a process of its own: wall time, and the peak
-// resident memory of that process alone (wait4's rusage, not this process's).
+// resident memory of that process alone.
 #include "bench/bench_env.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,10 +25,12 @@ fs::path BenchFolder() {
     return fs::read_symlink("/proc/self/exe", ec).parent_path();
 }
 
-// Runs qevhost with these arguments, its output to /dev/null; false when it failed. peakKiB is the
-// child's own maximum resident set.
+// Runs qevhost with these arguments, its output to /dev/null; false when it failed. peakKiB is
+// qevhost's own maximum resident set, as GNU time reports it: a process started straight from this
+// one would carry this process's high-water mark through exec.
 bool RunQevhost(const std::vector<std::string>& args, long& peakKiB) {
-    std::vector<std::string> words = {(BenchFolder() / "qevhost").string()};
+    const std::string rss = (ScratchFolder() / "qevhost.maxrss").string();
+    std::vector<std::string> words = {"/usr/bin/time", "-f", "%M", "-o", rss, (BenchFolder() / "qevhost").string()};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
@@ -42,9 +44,8 @@ bool RunQevhost(const std::vector<std::string>& args, long& peakKiB) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    peakKiB = usage.ru_maxrss;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    std::ifstream(rss) >> peakKiB;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

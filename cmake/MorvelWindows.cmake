@@ -29,6 +29,28 @@ function(morvel_windows_plugin)
   set_property(TARGET Morvel PROPERTY COMPILE_DEFINITIONS "MORVEL_EXPORT=")
   target_sources(Morvel PRIVATE ${MORVEL_WINDOWS_DIR}/Morvel.def)
   set_property(TARGET qevlib_headers PROPERTY INTERFACE_LINK_LIBRARIES qevlib_import)
+  morvel_windows_resources()
+endfunction()
+
+# Morvel.rc (templates, captions, line-type bitmaps) compiled into Morvel.dll, where the dialogs
+# look them up through the module's own resource handle.
+function(morvel_windows_resources)
+  if(NOT CMAKE_RC_COMPILER)
+    message(FATAL_ERROR "x86_64-w64-mingw32-windres is missing (package binutils-mingw-w64-x86-64)")
+  endif()
+  set(ui ${PROJECT_SOURCE_DIR}/morvel/ui)
+  set(res ${CMAKE_BINARY_DIR}/Morvel.res.o)
+  file(GLOB bitmaps ${ui}/res/*.bmp)
+  add_custom_command(OUTPUT ${res}
+    COMMAND ${CMAKE_RC_COMPILER} -I ${ui} -i ${ui}/Morvel.rc -O coff -o ${res}
+    DEPENDS ${ui}/Morvel.rc ${ui}/resource.h ${bitmaps}
+    COMMENT "Resources of Morvel.dll from Morvel.rc")
+  # Made here, linked where the plug-in's target lives.
+  add_custom_target(morvel_resources DEPENDS ${res})
+  add_dependencies(Morvel morvel_resources)
+  get_target_property(plugin_dir Morvel SOURCE_DIR)
+  set_source_files_properties(${res} DIRECTORY ${plugin_dir} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+  target_sources(Morvel PRIVATE ${res})
 endfunction()
 
 # <build>/package: what a user copies to the host machine.

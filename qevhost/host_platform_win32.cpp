@@ -2,6 +2,7 @@
 // itself, no pictures, and the plug-in's message boxes answered for the session.
 #include "qevhost/host_platform.h"
 
+#include "platform/dialogs/dialog_marks_win32.h"
 #include "platform/qevlib/host_control.h"
 #include "platform/system/system.h"
 
@@ -30,12 +31,12 @@ std::wstring TextOf(HWND control) {
 }
 
 // A dialog box activated on the host's thread: a message box goes to the transcript and is
-// answered with OK; any other dialog is closed as by its caption's close button, since no
-// session action can reach it yet.
+// answered with OK; the framework's own dialogs are left to the session's dialog driver; any
+// other dialog is closed as by its caption's close button, since no session action can reach it.
 LRESULT CALLBACK OnWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         const HWND window = reinterpret_cast<HWND>(wParam);
-        if (ClassOf(window) == L"#32770") {
+        if (ClassOf(window) == L"#32770" && qevdialogs::TemplateOf(window) == 0) {
             const HWND text = GetDlgItem(window, kMessageBoxTextId);
             if (text != nullptr) {
                 qev::EmitTranscript({"frameworkMessageBox", platform::ToUtf8(TextOf(text)), 0});

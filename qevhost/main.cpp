@@ -18,6 +18,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -238,9 +239,13 @@ bool PlayAction(const qevhost::SessionAction& action, std::size_t index, std::st
         break;
     }
     if (result == -1) std::cout << "  (no callback was waiting for this action)\n";
-    // Actions meant for a dialog that never opened must not reach a later one.
-    if (std::size_t unused = ClearDialogActions())
-        std::cout << "  (" << Count(unused, "dialog action") << " not used: no dialog took them)\n";
+    // Actions meant for a dialog that never opened must not reach a later one. Dialogs take them
+    // in order, so the unused ones are this action's last.
+    if (std::size_t unused = ClearDialogActions()) {
+        const std::size_t first = queued.size() - std::min(unused, queued.size());
+        std::cout << "  (actions[" << index << "]: " << Count(unused, "dialog action") << " not used, from actions["
+                  << index << "].dialog[" << first << "] on: no dialog took them)\n";
+    }
     return true;
 }
 
@@ -306,6 +311,7 @@ int Play(const Options& o, bool generate) {
         return Refuse(error);
     }
     qevhost::WatchMessageBoxes();
+    DriveDialogsOnThisThread();
 
     qev::LoadDrawing(plan.drawing);
     qevhost::PluginLoad plugin =

@@ -14,6 +14,9 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winehost  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import check_golden  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 PLATES = os.path.join(SOURCE, "examples", "plates.session.json")
@@ -299,6 +302,163 @@ def cmd_no_server(args):
     return finish()
 
 
+# ---- dialog sessions, on a virtual X display ----
+
+DIALOG_SESSIONS = os.path.join(HERE, "sessions")
+SETTINGS_SESSION = os.path.join(SOURCE, "examples", "plates-settings.session.json")
+# unused-dialog-actions: the settings dialog takes the first of three; no dialog opens on the pick.
+UNUSED_LINES = ["(actions[1]: 2 dialog actions not used, from actions[1].dialog[1] on: no dialog took them)",
+                "(actions[2]: 1 dialog action not used, from actions[2].dialog[0] on: no dialog took them)"]
+RED, GREEN_03, WHITE = (255, 0, 0), (60, 255, 80), (255, 255, 255)
+# Each screenshot: its least size in pixels, and colours that must fill a square of 16 pixels
+# (swatches) or must not.
+SCREENSHOTS = {
+    "settings-before.png": ((350, 500), [GREEN_03, WHITE], [RED]),
+    "settings-after.png": ((350, 500), [RED, GREEN_03], []),
+    "color-picker.png": ((250, 100), [RED, GREEN_03, WHITE], []),
+    "linetype-picker.png": ((250, 100), [], [RED]),
+}
+
+
+def dialog_sessions():
+    found = sorted(os.path.join(DIALOG_SESSIONS, n) for n in os.listdir(DIALOG_SESSIONS) if n.endswith(".session.json"))
+    return found
+
+
+def has_square(image, colour, size=16):
+    """True when a size x size square of exactly this colour is in the picture."""
+    width, height = image.size
+    pixels = image.load()
+    for y in range(0, height - size, size // 2):
+        for x in range(0, width - size):
+            if pixels[x, y] == colour and pixels[x + size - 1, y] == colour and \
+                    pixels[x, y + size - 1] == colour and pixels[x + size - 1, y + size - 1] == colour and \
+                    pixels[x + size // 2, y + size // 2] == colour:
+                return True
+    return False
+
+
+def check_screenshots(name, folder):
+    from PIL import Image
+    for shot in sorted(n for n in os.listdir(folder) if n.endswith(".png")):
+        if shot not in SCREENSHOTS:
+            continue
+        (least_w, least_h), present, absent = SCREENSHOTS[shot]
+        image = Image.open(os.path.join(folder, shot)).convert("RGB")
+        label = f"{name}: {shot}"
+        check(image.width >= least_w and image.height >= least_h,
+              f"{label} is {image.width}x{image.height}, expected at least {least_w}x{least_h}")
+        check(len(image.getcolors(1 << 20) or []) >= 4, f"{label}: hardly anything drawn")
+        for colour in present:
+            check(has_square(image, colour), f"{label}: no swatch of colour {colour}")
+        for colour in absent:
+            check(not has_square(image, colour), f"{label}: a swatch of colour {colour} where none belongs")
+        if shot == "linetype-picker.png":
+            reds = sum(1 for p in image.getdata() if p == RED)
+            check(reds >= 60, f"{label}: {reds} red pixels, expected the red frame of the current line type")
+
+
+def unused_reports(stdout):
+    return [line.strip() for line in stdout.splitlines() if "not used" in line]
+
+
+def cmd_unused_actions(args):
+    """The Linux host names the session actions whose dialog actions no dialog took."""
+    session = os.path.join(DIALOG_SESSIONS, "unused-dialog-actions.session.json")
+    with tempfile.TemporaryDirectory() as scratch:
+        code, out, result, _, _ = run_linux(args.linux_qevhost, session, scratch)
+    check(code == 0 and result is not None, f"qevhost exited with {code}:\n{out}")
+    check(unused_reports(out) == UNUSED_LINES, f"qevhost reported {unused_reports(out)}, expected {UNUSED_LINES}")
+    return finish()
+
+
+def run_linux(qevhost, session, folder):
+    """(exit code, stdout, result drawing, transcript, settings) of the session on Linux, run in folder."""
+    reg, drawing, transcript = (os.path.join(folder, n) for n in ("HKCU.reg", "result.json", "transcript.jsonl"))
+    run = subprocess.run([os.path.abspath(qevhost), "run", session, "--registry", reg, "--out", drawing, "--transcript", transcript],
+                         cwd=folder, capture_output=True, text=True)
+    result = json.load(open(drawing, encoding="utf-8")) if os.path.exists(drawing) else None
+    lines = check_golden.read_lines(transcript) if os.path.exists(transcript) else []
+    values = reg_values(reg, winehost.SETTINGS_KEY) if os.path.exists(reg) else {}
+    return run.returncode, run.stdout, result, lines, values
+
+
+def run_wine(wine, session, folder):
+    drawing, transcript = os.path.join(folder, "result.json"), os.path.join(folder, "transcript.jsonl")
+    wine.reset_settings()
+    run = wine.qevhost(["run", winehost.windows_path(session), "--out", winehost.windows_path(drawing),
+                        "--transcript", winehost.windows_path(transcript)], cwd=folder, timeout=120)
+    result = json.load(open(drawing, encoding="utf-8")) if os.path.exists(drawing) else None
+    lines = check_golden.read_lines(transcript) if os.path.exists(transcript) else []
+    return run.returncode, run.stdout.replace("\r", "") + run.stderr, result, lines, wine.values(winehost.SETTINGS_KEY)
+
+
+def compare_session(wine, qevhost, session, scratch):
+    name = os.path.basename(session).replace(".session.json", "")
+    linux_dir, wine_dir = os.path.join(scratch, name, "linux"), os.path.join(scratch, name, "wine")
+    os.makedirs(linux_dir)
+    os.makedirs(wine_dir)
+    code, out, linux_result, linux_lines, linux_values = run_linux(qevhost, session, linux_dir)
+    check(code == 0 and linux_result is not None, f"{name}: the Linux qevhost exited with {code}:\n{out}")
+    wine.clear_server_log()
+    code, out, result, lines, values = run_wine(wine, session, wine_dir)
+    print(f"--- {name} under wine\n{out}")
+    if not check(code == 0 and result is not None, f"{name}: qevhost.exe exited with {code}"):
+        return wine_dir
+    for line in list(check_golden.differences(linux_result, result, "drawing"))[:10]:
+        check(False, f"{name}: result differs from Linux's: {line}")
+    for line in list(check_golden.differences(linux_lines, lines, "transcript"))[:10]:
+        check(False, f"{name}: transcript differs from Linux's: {line}")
+    check(values == linux_values and values, f"{name}: registry {values} differs from Linux's {linux_values}")
+    check(not [l for l in lines if l.get("kind") == "error"], f"{name}: errors in the transcript")
+    if name == "master-reload":
+        opens = [l for l in wine.server_log() if l.startswith("open ")]
+        check(len(opens) >= 2, f"{name}: the workbook was not opened again through COM: {wine.server_log()}")
+    if name == "unused-dialog-actions":
+        check(unused_reports(out) == UNUSED_LINES, f"{name}: qevhost.exe reported {unused_reports(out)}, "
+                                                    f"expected {UNUSED_LINES}")
+    shots = sorted(n for n in os.listdir(linux_dir) if n.endswith(".png"))
+    check(shots == sorted(n for n in os.listdir(wine_dir) if n.endswith(".png")),
+          f"{name}: screenshots under wine {os.listdir(wine_dir)} differ from Linux's {shots}")
+    check_screenshots(name, wine_dir)
+    return wine_dir
+
+
+def cmd_dialogs(args):
+    """Every dialog session under one Xvfb and one virtual desktop, then back to the null driver."""
+    wine = winehost.Wine(args.build)
+    try:
+        inner = [sys.executable, os.path.abspath(__file__), "--build", args.build, "--linux-qevhost",
+                 args.linux_qevhost, "dialogs-on-display"]
+        run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24"] + inner, stdin=subprocess.DEVNULL)
+        code = run.returncode
+    finally:
+        wine.use_display(False)
+    return code
+
+
+def cmd_dialogs_on_display(args):
+    wine = winehost.Wine(args.build, display=True)
+    shots = os.path.join(wine.build, "dialog-screenshots")
+    shutil.rmtree(shots, ignore_errors=True)
+    os.makedirs(shots)
+    try:
+        wine.use_display(True)
+        wine.register_server()
+        check(golden(wine, SETTINGS_SESSION), "plates-settings under wine differs from the Linux golden files")
+        with tempfile.TemporaryDirectory() as scratch:
+            for session in dialog_sessions():
+                folder = compare_session(wine, args.linux_qevhost, session, scratch)
+                for shot in (n for n in os.listdir(folder) if n.endswith(".png")):
+                    shutil.copyfile(os.path.join(folder, shot), os.path.join(shots, shot))
+    finally:
+        wine.stop_server()
+        wine.reset_settings()
+        wine.stop_server()
+    print(f"screenshots of the real Win32 dialogs in {shots}")
+    return finish()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", help="the Windows build tree")
@@ -307,7 +467,8 @@ def main():
     parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
     parser.add_argument("--session", help="a session file (e2e)")
     parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
-                                            "registry", "base-folder", "local-server", "no-server"])
+                                            "registry", "base-folder", "local-server", "no-server", "dialogs",
+                                            "dialogs-on-display", "unused-actions"])
     args = parser.parse_args()
     return globals()["cmd_" + args.command.replace("-", "_")](args)
 

@@ -11,6 +11,10 @@ import time
 SETTINGS_KEY = r"HKCU\SOFTWARE\Dunavex\QEV\Morvel"
 SERVER_CLSID = "{6A3F1C52-8D2B-4E7A-9C41-5B0E7D2A9F13}"
 PROGID = "Excel.Application"
+DRIVERS = r"HKCU\Software\Wine\Drivers"
+EXPLORER = r"HKCU\Software\Wine\Explorer"
+DESKTOP_SIZE = "1024x768"
+FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 CLASSES = r"HKLM\Software\Classes"   # wine ignores HKCU\Software\Classes for server lookup
 
 
@@ -46,7 +50,7 @@ def unescape(text):
 
 
 class Wine:
-    def __init__(self, build):
+    def __init__(self, build, display=False):
         self.build = os.path.abspath(build)            # the Windows build tree
         self.bin = os.path.join(self.build, "bin")
         self.prefix = os.path.join(self.build, "wine-prefix")
@@ -55,8 +59,10 @@ class Wine:
         self.env = dict(os.environ)
         self.env.update(WINEPREFIX=self.prefix, WINEARCH="win64", WINEDEBUG="-all",
                         WINEDLLOVERRIDES="mscoree,mshtml=")
-        # Headless: wine's null display driver still gives real windows and message boxes.
-        self.env.pop("DISPLAY", None)
+        # Headless: wine's null display driver still gives real windows and message boxes. Dialog
+        # sessions need the X display they run on (see use_display).
+        if not display:
+            self.env.pop("DISPLAY", None)
         self.env.pop("WAYLAND_DISPLAY", None)
 
     # ---- the prefix and its server ----
@@ -71,12 +77,30 @@ class Wine:
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             # COM fails with 0x80004002 later unless the boot has settled first.
             self.run([self.server, "-w"])
-            self.reg("add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/t", "REG_SZ", "/d", "null", "/f")
+            self.reg("add", DRIVERS, "/v", "Graphics", "/t", "REG_SZ", "/d", "null", "/f")
             # A server started before the driver choice keeps the old one.
             self.stop_server()
             with open(marker, "w") as f:
                 f.write("ready\n")
         return time.monotonic() - started
+
+    def use_display(self, on):
+        """Switches the prefix between the null driver and X inside one virtual desktop (Xvfb has no
+        window manager; the desktop draws captions). A running server keeps its driver: restart it."""
+        self.stop_server()
+        self.start_server()
+        if on:
+            self.reg("add", DRIVERS, "/v", "Graphics", "/t", "REG_SZ", "/d", "x11", "/f")
+            self.reg("add", EXPLORER, "/v", "Desktop", "/t", "REG_SZ", "/d", "Default", "/f")
+            self.reg("add", EXPLORER + r"\Desktops", "/v", "Default", "/t", "REG_SZ", "/d", DESKTOP_SIZE, "/f")
+            # Korean captions need a font with Hangul behind the dialog fonts.
+            for face in ("MS Shell Dlg", "MS Shell Dlg 2", "Tahoma"):
+                self.reg("add", FONT_LINKS, "/v", face, "/t", "REG_MULTI_SZ", "/d", "NanumGothic.ttf,NanumGothic", "/f")
+        else:
+            self.reg("add", DRIVERS, "/v", "Graphics", "/t", "REG_SZ", "/d", "null", "/f")
+            self.reg("delete", EXPLORER, "/v", "Desktop", "/f")
+        self.stop_server()
+        self.start_server()
 
     def start_server(self):
         # Detached from our pipes: the server outlives this call, and a reader would wait for it.
@@ -103,10 +127,10 @@ class Wine:
             raise SystemExit(f"{' '.join(argv)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
         return result
 
-    def qevhost(self, args, host=None, timeout=300):
+    def qevhost(self, args, host=None, timeout=300, cwd=None):
         """qevhost.exe (from host, a folder, else the build's bin) with arguments already in Windows form."""
         exe = os.path.join(host or self.bin, "qevhost.exe")
-        return self.run([self.wine, exe] + list(args), timeout=timeout)
+        return self.run([self.wine, exe] + list(args), timeout=timeout, cwd=cwd)
 
     def host_runner(self):
         return self.wine

@@ -28,7 +28,7 @@ namespace qevhost {
 namespace {
 
 // A RapidJSON input stream over a text in memory or a stream read in chunks. Peek gives '\0'
-// past the end (RapidJSON's end mark), so AtEnd tells a real end from a NUL byte in the text.
+// past the end. Both libraries take a NUL byte for the end of the text, wherever it is.
 class InputText {
 public:
     using Ch = char;
@@ -47,7 +47,6 @@ public:
         return c;
     }
     std::size_t Tell() const { return consumed_ + static_cast<std::size_t>(current_ - begin_); }
-    bool AtEnd() const { return current_ == end_ && (!in_ || drained_); }
     bool Failed() const { return in_ && in_->bad(); }
 
     // RapidJSON asks for these only when parsing in place, which this reader does not.
@@ -630,7 +629,7 @@ bool ReadFrom(InputText& input, qev::Drawing& drawing) {
     try {
         rapidjson::Reader reader;
         constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(input, handler).IsError() || !input.AtEnd() || input.Failed()) return false;
+        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed()) return false;
         handler.Finish();
     } catch (const Refused&) {
         return false;

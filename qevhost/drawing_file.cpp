@@ -1,8 +1,9 @@
 // The drawing file (JSON "qev-drawing", version 1): read into and written from qev::Drawing.
 //
-// Both directions stream. The reader takes the text as SAX events and builds a small document
-// for one record at a time (an element, a note, a hole, a segment's plain fields), reads it
-// with the same strict field readers as every other file, and then drops it. It reports the
+// Both directions stream. A valid file is read by the quick reader (drawing_fast_reader.cpp);
+// one it refuses is read again here, by the strict reader that gives every message. This one
+// takes the text as nlohmann's SAX events and builds a small document for one record at a time
+// (an element, a note, a hole, a segment's plain fields), reads it with the same strict field readers as every other file, and then drops it. It reports the
 // fault the format's reading order meets first: faults of the text itself, then the header,
 // layers and views, the first faulty segment (its fields in order, then its elements and notes),
 // the first faulty hole, unknown top-level fields and last the checks across records. The writer
@@ -10,6 +11,8 @@
 #include "qevhost/drawing_file.h"
 
 #include "platform/system/atomic_file.h"
+#include "qevhost/drawing_fast_reader.h"
+#include "qevhost/id_set.h"
 #include "qevhost/json_io.h"
 
 #include <algorithm>
@@ -26,37 +29,6 @@ namespace {
 
 constexpr const char* kFormat = "qev-drawing";
 constexpr int kVersion = 1;
-
-// Ids in use, in one flat open-addressed table: a drawing of a million segments holds two
-// million ids, which a node-based set would spend some 80 MB on.
-class IdSet {
-public:
-    bool Insert(int id) {   // id > 0; false when it is there already
-        if (2 * (used_ + 1) > slots_.size()) Grow();
-        std::size_t at = Slot(id);
-        if (slots_[at] == id) return false;
-        slots_[at] = id;
-        ++used_;
-        return true;
-    }
-
-private:
-    std::vector<int> slots_;   // 0 is a free slot
-    std::size_t used_ = 0;
-
-    std::size_t Slot(int id) const {
-        std::size_t mask = slots_.size() - 1;
-        std::size_t at = (static_cast<std::size_t>(static_cast<unsigned>(id)) * 0x9E3779B97F4A7C15ull) >> 20 & mask;
-        while (slots_[at] != 0 && slots_[at] != id) at = (at + 1) & mask;
-        return at;
-    }
-    void Grow() {
-        std::vector<int> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
-        old.swap(slots_);
-        for (int id : old)
-            if (id != 0) slots_[Slot(id)] = id;
-    }
-};
 
 // Segments, elements and notes share one id space, as the host hands them out from one counter;
 // holes have their own. firstUse names where an id was claimed first, found again only when
@@ -870,15 +842,26 @@ bool WriteDrawingTo(const qev::Drawing& drawing, JsonStreamWriter& out, std::str
 
 }  // namespace
 
+bool ParseDrawingStrictly(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
+                          std::string& error) {
+    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax) { return Json::sax_parse(text, &sax); });
+}
+
 bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
                   std::string& error) {
-    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax) { return Json::sax_parse(text, &sax); });
+    // A refused file is rare; reading it again strictly costs time only on the way to its message.
+    if (FastParseDrawing(text, drawing)) return true;
+    return ParseDrawingStrictly(text, fileName, drawing, error);
 }
 
 bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error) {
     if (!CheckReadableFile(path, error)) return false;
-    std::ifstream in;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in && FastReadDrawing(in, drawing)) return true;
+    }
     std::vector<char> buffer(1 << 20);
+    std::ifstream in;
     in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     in.open(path, std::ios::binary);
     if (!in) {

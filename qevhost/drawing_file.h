@@ -15,6 +15,10 @@ namespace qevhost {
 // to one message naming fileName, the JSON path and what was expected there.
 bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
                   std::string& error);
+// The same with the strict reader alone: slower, and the one the messages come from. ParseDrawing
+// reads a text with the quick reader first and falls back to this one when that refuses it.
+bool ParseDrawingStrictly(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
+                          std::string& error);
 bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error);
 
 // The file text; false (and error) for what the format cannot hold: a figure kind other than

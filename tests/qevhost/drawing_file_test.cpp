@@ -1,6 +1,8 @@
 // The drawing file: round trips keep every number bit for bit; malformed input is refused with
 // one message naming the file, the JSON path and what was expected.
 #include "qevhost/drawing_file.h"
+#include "qevhost/drawing_fast_reader.h"
+#include "qevhost/json_io.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -259,8 +262,8 @@ std::string WithSegments(const std::string& segments) {
 
 const std::string kLine = R"({ "id": 1, "elements": [ { "id": 2, "line": { "start": [0, 0], "end": [1, 0] } } ] })";
 
-TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
-    const MalformedRow rows[] = {
+std::vector<MalformedRow> MalformedRows() {
+    return {
         {"bad JSON", R"({ "format": "qev-drawing", )", "", "line 1"},
         {"empty file", "", "", "unexpected end of input"},
         {"NaN literal", WithSegments(R"({ "elements": [ { "point": [NaN, 0] } ] })"), "", "syntax error"},
@@ -329,7 +332,10 @@ TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
         {"unknown view", R"({ "format": "qev-drawing", "version": 1, "views": { "front": [0, 0, 1, 1] } })",
          "views.front", "no such field"},
     };
-    for (const MalformedRow& row : rows) {
+}
+
+TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
+    for (const MalformedRow& row : MalformedRows()) {
         SCOPED_TRACE(row.name);
         qev::Drawing d;
         d.currentLayer = 42;
@@ -350,8 +356,8 @@ TEST(DrawingFile, RefusesMalformedInputNamingFilePathAndExpectation) {
 // A file with several faults names the one reading the format in order meets first: faults of the
 // text before any value, the header before the lists, a segment's fields before its elements,
 // a segment's own id before its elements' ids wherever the text puts them.
-TEST(DrawingFile, OfSeveralFaultsNamesTheOneMetFirstInReadingOrder) {
-    const MalformedRow rows[] = {
+std::vector<MalformedRow> SeveralFaultRows() {
+    return {
         {"wrong format after a bad segment",
          R"({ "version": 1, "segments": [ { "id": "x" } ], "format": "qev-session" })", "format", "\"qev-drawing\""},
         {"a syntax error after a bad value", R"({ "format": "qev-drawing", "version": 1, "segments": [ { "id": "x" } ], )",
@@ -395,7 +401,10 @@ TEST(DrawingFile, OfSeveralFaultsNamesTheOneMetFirstInReadingOrder) {
         {"unknown top-level field after the lists", R"({ "format": "qev-drawing", "version": 1, "sgements": [] })",
          "sgements", "no such field"},
     };
-    for (const MalformedRow& row : rows) {
+}
+
+TEST(DrawingFile, OfSeveralFaultsNamesTheOneMetFirstInReadingOrder) {
+    for (const MalformedRow& row : SeveralFaultRows()) {
         SCOPED_TRACE(row.name);
         qev::Drawing d;
         std::string error;
@@ -566,3 +575,170 @@ TEST_F(DrawingFileOnDisk, AMissingFileOrAFolderIsNamedInTheMessage) {
 }
 
 }  // namespace
+
+namespace fastread {
+
+// The quick reader must accept exactly what the strict reader accepts, into the same drawing:
+// the strict reader gives the messages only after the quick one refused.
+void ExpectReadersAgree(const std::string& text) {
+    qev::Drawing fast, strict;
+    std::string error;
+    const bool fastOk = qevhost::FastParseDrawing(text, fast);
+    const bool strictOk = qevhost::ParseDrawingStrictly(text, "t.json", strict, error);
+    ASSERT_EQ(fastOk, strictOk) << (strictOk ? "the quick reader refused a valid file" : error) << "\n"
+                                << text.substr(0, 400);
+    if (fastOk) ExpectSameDrawing(fast, strict);
+}
+
+std::string ReadCorpusFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(DrawingFastReader, RefusesWhatTheStrictReaderRefuses) {
+    std::vector<MalformedRow> rows = MalformedRows();
+    for (MalformedRow& row : SeveralFaultRows()) rows.push_back(std::move(row));
+    for (const MalformedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExpectReadersAgree(row.body);
+    }
+}
+
+// Where the two libraries differ on their own, the quick reader follows nlohmann.
+TEST(DrawingFastReader, FollowsTheStrictReaderWhereTheLibrariesDiffer) {
+    const std::string point = R"({ "format": "qev-drawing", "version": 1, "segments": [ { "elements": [ { "point": )";
+    auto atPoint = [&](const std::string& value) { return point + value + " } ] } ] }"; };
+    auto withNote = [&](const std::string& text) {
+        return WithSegments(R"({ "kind": "annotation", "notes": [ { "text": ")" + text + R"(", "anchor": [0, 0] } ] })");
+    };
+    const struct Row {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"the example", kExample},
+        {"minus zero as an integer", atPoint("[-0, -0.0]")},
+        {"integers beyond 64 bits", atPoint("[18446744073709551616, -9223372036854775809]")},
+        {"the largest integers of 64 bits", atPoint("[18446744073709551615, -9223372036854775808]")},
+        {"underflow to zero and a subnormal", atPoint("[1e-400, 4.9e-324]")},
+        {"the largest double", atPoint("[1.7976931348623157e308, -1.7976931348623157e308]")},
+        {"beyond the largest double", atPoint("[1.7976931348623159e308, 0]")},
+        {"a long mantissa", atPoint("[0.1000000000000000055511151231257827021181583404541015625, 3]")},
+        {"an exponent on a fraction", atPoint("[0.001e310, 1E-2]")},
+        {"a leading zero", atPoint("[01, 0]")},
+        {"an id beyond 64 bits", WithSegments(R"({ "id": 99999999999999999999 })")},
+        {"an id of minus zero", WithSegments(R"({ "id": -0 })")},
+        {"version 1.0", R"({ "format": "qev-drawing", "version": 1.0 })"},
+        {"version 1e0", R"({ "format": "qev-drawing", "version": 1e0 })"},
+        {"a byte order mark", "\xEF\xBB\xBF" + WithSegments(kLine)},
+        {"half a byte order mark", "\xEF\xBB" + WithSegments(kLine)},
+        {"a NUL byte after the document", WithSegments(kLine) + std::string(1, '\0') + "x"},
+        {"a NUL byte at the end", WithSegments(kLine) + std::string(1, '\0')},
+        {"text after the document", WithSegments(kLine) + " {}"},
+        {"a trailing comma", WithSegments(kLine + ",")},
+        {"a comment", WithSegments(kLine) + " // done"},
+        {"an escaped NUL in a note", withNote("a\\u0000b")},
+        {"a surrogate pair", withNote("\\uD83D\\uDE00")},
+        {"a lone high surrogate", withNote("\\uD83D")},
+        {"a lone low surrogate", withNote("\\uDE00")},
+        {"a surrogate in UTF-8", withNote("\xED\xA0\x80")},
+        {"an overlong NUL", withNote("\xC0\x80")},
+        {"an overlong slash", withNote("\xE0\x80\xAF")},
+        {"a byte never in UTF-8", withNote("\xFF")},
+        {"a cut sequence", withNote("\xE2\x82")},
+        {"beyond U+10FFFF", withNote("\xF4\x90\x80\x80")},
+        {"valid UTF-8", withNote("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        {"a raw tab in a string", withNote("a\tb")},
+        {"every escape", withNote("\\\" \\\\ \\/ \\b \\f \\n \\r \\t")},
+        {"an unknown escape", withNote("\\x41")},
+        {"ids that run out", WithSegments(R"({ "id": 2147483647 }, { })")},
+        {"ids assigned up to the last", WithSegments(R"({ "id": 2147483646 }, { })")},
+        {"a hole naming an assigned id",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ { "id": 4 }, { } ],
+             "holes": [ { "segments": [5], "steps": [] }, { "id": 1, "segments": [4], "steps": [] } ] })"},
+        {"an empty segment list of holes", R"({ "format": "qev-drawing", "version": 1, "holes": [ { "segments": [], "steps": [] } ] })"},
+        {"layers and views", R"({ "format": "qev-drawing", "version": 1, "layers": [ { "name": "A", "number": -3 } ],
+                                  "views": { "side": [5, 5, -5, 1e2] } })"},
+        {"a layer without a name", R"({ "format": "qev-drawing", "version": 1, "layers": [ { "number": 1 } ] })"},
+        {"a null where an object goes", R"({ "format": "qev-drawing", "version": 1, "views": null })"},
+        {"an arc with its fields out of order",
+         WithSegments(R"({ "elements": [ { "attr": [1, 2, 3], "arc": { "radius": 2, "end": [0, 1], "centre": [0, 0], "start": [1, 0] }, "id": 9 } ] })")},
+        {"a radius that is a point", WithSegments(R"({ "elements": [ { "circle": { "centre": [0, 0], "radius": [1] } } ] })")},
+        {"a step of every field",
+         R"({ "format": "qev-drawing", "version": 1, "segments": [ { "id": 1 } ], "holes": [ { "id": 3, "excluded": -1, "segments": [1],
+             "steps": [ { "attr2": [1, 2, 3], "entry": 2, "chamfer2": 0.5, "chamfer1": 0, "depth": 3, "through": true,
+                          "diameter": 4, "layer": 7, "type": 101, "attr1": [4, 5, 6] } ] } ] })"},
+        {"a step attribute of four", R"({ "format": "qev-drawing", "version": 1, "segments": [ { "id": 1 } ],
+             "holes": [ { "segments": [1], "steps": [ { "type": 1, "diameter": 4, "attr1": [4, 5, 6, 7] } ] } ] })"},
+        {"segment fields of every kind", WithSegments(R"({ "fixedProjection": false, "attributes": [], "closed": true,
+             "kind": "figure", "type": -2, "projection": 3, "layer": 4, "instance": 0, "id": 6, "notes": [], "elements": [] })")},
+        {"charSize of two", withNote("x").replace(withNote("x").find("\"anchor\""), 0, R"("charSize": [1, 2], )")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExpectReadersAgree(row.text);
+    }
+}
+
+// The fuzz corpus, and each of its files cut, with a byte dropped, doubled or changed: the two
+// readers accept and refuse alike, and read alike what they accept.
+TEST(DrawingFastReader, ReadsTheFuzzCorpusAndItsMutationsAsTheStrictReaderDoes) {
+    std::mt19937 random(13);
+    const char changes[] = {'"', ',', ':', '[', ']', '{', '}', '0', '-', '.', 'e', ' ', '\\', '\xED', '\0'};
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(QEVHOST_FUZZ_CORPUS)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = ReadCorpusFile(entry.path());
+        ++files;
+        ExpectReadersAgree(text);
+        for (int k = 0; k < 300 && !text.empty(); ++k) {
+            std::string mutated = text;
+            const std::size_t at = std::uniform_int_distribution<std::size_t>(0, text.size() - 1)(random);
+            switch (k % 4) {
+            case 0: mutated.resize(at); break;
+            case 1: mutated.erase(at, 1); break;
+            case 2: mutated.insert(at, text.substr(at, std::min<std::size_t>(text.size() - at, 1 + k % 23))); break;
+            default: mutated[at] = changes[static_cast<std::size_t>(k) % sizeof changes]; break;
+            }
+            SCOPED_TRACE("mutation " + std::to_string(k) + " at " + std::to_string(at));
+            ExpectReadersAgree(mutated);
+        }
+    }
+    EXPECT_GT(files, 0u);
+}
+
+// Doubles of every magnitude, printed as the writer prints them and as other programs might, read
+// to the same bits by both readers.
+TEST(DrawingFastReader, ReadsRandomDoublesToTheBitsTheStrictReaderReads) {
+    std::mt19937_64 random(7);
+    std::string coordinates;
+    for (int i = 0; i < 3000; ++i) {
+        double v = 0;
+        do {
+            const std::uint64_t bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+        } while (!std::isfinite(v));
+        if (!coordinates.empty()) coordinates += ", ";
+        char buffer[64];
+        switch (i % 3) {
+        case 0: qevhost::AppendNumber(v, coordinates); break;
+        case 1: std::snprintf(buffer, sizeof buffer, "%.17g", v); coordinates += buffer; break;
+        default: std::snprintf(buffer, sizeof buffer, "%.25e", v); coordinates += buffer; break;
+        }
+    }
+    ExpectReadersAgree(WithSegments(R"({ "attributes": [], "elements": [ { "point": [0, 0] } ] })"));
+    std::string elements;
+    std::size_t start = 0;
+    while (start < coordinates.size()) {
+        std::size_t comma = coordinates.find(", ", start);
+        std::size_t second = comma == std::string::npos ? std::string::npos : coordinates.find(", ", comma + 2);
+        if (second == std::string::npos) break;
+        if (!elements.empty()) elements += ", ";
+        elements += R"({ "point": [)" + coordinates.substr(start, second - start) + "] }";
+        start = second + 2;
+    }
+    ExpectReadersAgree(WithSegments(R"({ "elements": [ )" + elements + " ] }"));
+}
+
+}  // namespace fastread

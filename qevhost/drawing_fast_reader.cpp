@@ -1,0 +1,653 @@
+// The drawing file's quick reader: straight from RapidJSON's SAX events into qev::Drawing.
+//
+// It only decides whether a file is valid: at the first thing the strict reader would refuse it
+// stops, and the strict reader (the one source of the messages) reads the file again. So it
+// must refuse exactly what the strict reader refuses. Numbers arrive as their text and are read
+// as nlohmann reads them: an integer literal as an integer (so -0 is the integer 0), any other
+// through a correctly rounded conversion, the same bits as strtod.
+#include "qevhost/drawing_fast_reader.h"
+
+#include "qevhost/id_set.h"
+#include "qevhost/json_io.h"
+
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace qevhost {
+
+namespace {
+
+// A RapidJSON input stream over a text in memory or a stream read in chunks. Peek gives '\0'
+// past the end. Both libraries take a NUL byte for the end of the text, wherever it is.
+class InputText {
+public:
+    using Ch = char;
+
+    explicit InputText(const std::string& text)
+        : begin_(text.c_str()), current_(begin_), end_(begin_ + text.size()) { SkipBom(); }
+    explicit InputText(std::istream& in) : in_(&in), buffer_(kChunk + 1) {
+        Read();
+        SkipBom();
+    }
+
+    Ch Peek() const { return *current_; }
+    Ch Take() {
+        Ch c = *current_;
+        if (current_ != end_ && ++current_ == end_) Read();
+        return c;
+    }
+    std::size_t Tell() const { return consumed_ + static_cast<std::size_t>(current_ - begin_); }
+    bool Failed() const { return in_ && in_->bad(); }
+
+    // RapidJSON asks for these only when parsing in place, which this reader does not.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    static constexpr std::size_t kChunk = 1 << 20;
+    std::istream* in_ = nullptr;
+    std::vector<char> buffer_;
+    const char* begin_ = nullptr;
+    const char* current_ = nullptr;
+    const char* end_ = nullptr;
+    std::size_t consumed_ = 0;
+    bool drained_ = false;
+
+    void Read() {
+        if (!in_ || drained_) return;
+        consumed_ += static_cast<std::size_t>(end_ - begin_);
+        in_->read(buffer_.data(), static_cast<std::streamsize>(kChunk));
+        auto n = static_cast<std::size_t>(in_->gcount());
+        buffer_[n] = '\0';
+        begin_ = current_ = buffer_.data();
+        end_ = begin_ + n;
+        drained_ = n == 0;
+    }
+    // nlohmann skips a UTF-8 byte order mark at the start.
+    void SkipBom() {
+        if (end_ - current_ >= 3 && std::memcmp(current_, "\xEF\xBB\xBF", 3) == 0)
+            for (int i = 0; i < 3; ++i) Take();
+    }
+};
+
+// What a container of the format is; objects have their keys in a table of their own.
+enum class Slot : std::uint8_t {
+    Root, Layers, Layer, Views, Segments, Segment, Elements, Element, Line, Circle, Arc, Notes, Note, Holes, Hole,
+    Steps, Step, Ints, Numbers, Triple
+};
+
+// Keys by object, in bit order.
+constexpr std::string_view kRootKeys[] = {"format", "version", "currentLayer", "layers", "views", "segments", "holes"};
+constexpr std::string_view kLayerKeys[] = {"number", "name"};
+constexpr std::string_view kViewKeys[] = {"plan", "side"};
+constexpr std::string_view kSegmentKeys[] = {"id", "instance", "layer", "projection", "type", "kind",
+                                             "closed", "attributes", "fixedProjection", "elements", "notes"};
+constexpr std::string_view kElementKeys[] = {"id", "line", "circle", "arc", "point", "attr"};
+constexpr std::string_view kLineKeys[] = {"start", "end"};
+constexpr std::string_view kCircleKeys[] = {"centre", "radius"};
+constexpr std::string_view kArcKeys[] = {"centre", "start", "end", "radius"};
+constexpr std::string_view kNoteKeys[] = {"id", "text", "anchor", "angle", "charSize"};
+constexpr std::string_view kHoleKeys[] = {"id", "excluded", "segments", "steps"};
+constexpr std::string_view kStepKeys[] = {"type", "layer", "diameter", "through", "depth",
+                                          "chamfer1", "chamfer2", "entry", "attr1", "attr2"};
+
+// Key numbers, named where the reader tests them.
+enum RootKey { kFormat, kVersion, kCurrentLayer, kLayers, kViews, kSegmentList, kHoleList };
+enum SegmentKey { kSegId, kInstance, kSegLayer, kProjection, kSegType, kKind, kClosed, kAttributes, kFixed,
+                  kElementList, kNoteList };
+enum ElementKey { kElemId, kLine, kCircle, kArc, kPoint, kAttr };
+enum NoteKey { kNoteId, kText, kAnchor, kAngle, kCharSize };
+enum HoleKey { kHoleId, kExcluded, kHoleSegments, kSteps };
+enum StepKey { kStepType, kStepLayer, kDiameter, kThrough, kDepth, kChamfer1, kChamfer2, kEntry, kAttr1, kAttr2 };
+
+constexpr std::uint32_t Bit(int key) { return 1u << key; }
+constexpr std::uint32_t kFigureKeys = Bit(kLine) | Bit(kCircle) | Bit(kArc) | Bit(kPoint);
+
+template <std::size_t N>
+int FindKey(const std::string_view (&keys)[N], std::string_view key) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (keys[i].size() == key.size() && std::memcmp(keys[i].data(), key.data(), key.size()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int KeyOf(Slot slot, std::string_view key) {
+    switch (slot) {
+    case Slot::Root: return FindKey(kRootKeys, key);
+    case Slot::Layer: return FindKey(kLayerKeys, key);
+    case Slot::Views: return FindKey(kViewKeys, key);
+    case Slot::Segment: return FindKey(kSegmentKeys, key);
+    case Slot::Element: return FindKey(kElementKeys, key);
+    case Slot::Line: return FindKey(kLineKeys, key);
+    case Slot::Circle: return FindKey(kCircleKeys, key);
+    case Slot::Arc: return FindKey(kArcKeys, key);
+    case Slot::Note: return FindKey(kNoteKeys, key);
+    case Slot::Hole: return FindKey(kHoleKeys, key);
+    case Slot::Step: return FindKey(kStepKeys, key);
+    default: return -1;
+    }
+}
+
+// The keys an object must have, checked when it closes.
+std::uint32_t RequiredKeys(Slot slot) {
+    switch (slot) {
+    case Slot::Root: return Bit(kFormat) | Bit(kVersion);
+    case Slot::Layer: return Bit(0) | Bit(1);
+    case Slot::Line: return Bit(0) | Bit(1);
+    case Slot::Circle: return Bit(0) | Bit(1);
+    case Slot::Arc: return Bit(0) | Bit(1) | Bit(2) | Bit(3);
+    case Slot::Note: return Bit(kText) | Bit(kAnchor);
+    case Slot::Hole: return Bit(kHoleSegments) | Bit(kSteps);
+    case Slot::Step: return Bit(kStepType) | Bit(kDiameter);
+    default: return 0;
+    }
+}
+
+// Thrown at the first thing the strict reader would refuse; the parse stops there.
+struct Refused {};
+
+[[noreturn]] void Refuse() { throw Refused{}; }
+
+// The SAX handler. Containers open and close on a stack of frames; a value is placed by the
+// innermost frame and, in an object, its latest key.
+class DrawingHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DrawingHandler> {
+public:
+    qev::Drawing drawing;
+
+    bool Default() { Refuse(); }   // Int, Double and the like: numbers arrive as text here
+    bool Null() { return ScalarValue(Kind::Null); }
+    bool Bool(bool b) {
+        bool_ = b;
+        return ScalarValue(Kind::Bool);
+    }
+    bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        text_.assign(str, length);
+        return ScalarValue(Kind::Number);
+    }
+    bool String(const char* str, rapidjson::SizeType length, bool) {
+        text_.assign(str, length);
+        return ScalarValue(Kind::String);
+    }
+    bool Key(const char* str, rapidjson::SizeType length, bool);
+    bool StartObject() { return Open(false); }
+    bool StartArray() { return Open(true); }
+    bool EndObject(rapidjson::SizeType) { return Close(); }
+    bool EndArray(rapidjson::SizeType) { return Close(); }
+
+    // After the text parsed: ids assigned where omitted, holes' segments checked.
+    void Finish();
+
+private:
+    enum class Kind : std::uint8_t { Null, Bool, Number, String };
+    struct Frame {
+        Slot slot;
+        int key = -1;             // the latest key of an object
+        std::uint32_t seen = 0;   // the keys given so far, as bits
+        std::size_t count = 0;    // items so far in a fixed-length array
+        std::size_t size = 0;     // the length a fixed-length array must have
+        double numbers[4] = {};
+        int ints[3] = {};
+    };
+    std::vector<Frame> frames_;
+    Kind kind_ = Kind::Null;
+    bool bool_ = false;
+    std::string text_;
+    int layerNumber_ = 0;
+    std::string layerName_;
+    IdSet ids_, holeIds_;
+    int largestId_ = 0, largestHoleId_ = 0;
+
+    bool ScalarValue(Kind kind);
+    bool Open(bool array);
+    bool Close();
+    void Push(Slot slot, std::size_t size = 0) {
+        frames_.push_back(Frame{slot});
+        frames_.back().size = size;
+    }
+    void Place(Frame& frame);
+    void StoreNumbers(const Frame& parent, const Frame& array);
+    void StoreTriple(const Frame& parent, const Frame& array);
+    qev::Segment& CurrentSegment() { return drawing.segments.back(); }
+    qev::Hole& CurrentHole() { return drawing.holes.back(); }
+
+    int IntValue() const;
+    int PositiveIntValue() const;
+    double NumberValue() const;
+    double NonNegativeValue() const;
+    bool BoolValue() const;
+    const std::string& TextValue() const;
+    void Claim(int id, IdSet& set, int& largest) {
+        if (!set.Insert(id)) Refuse();
+        largest = std::max(largest, id);
+    }
+};
+
+bool DrawingHandler::Key(const char* str, rapidjson::SizeType length, bool) {
+    Frame& top = frames_.back();
+    int key = KeyOf(top.slot, std::string_view(str, length));
+    if (key < 0 || (top.seen & Bit(key))) Refuse();
+    if (top.slot == Slot::Element && (Bit(key) & kFigureKeys) && (top.seen & kFigureKeys)) Refuse();
+    top.seen |= Bit(key);
+    top.key = key;
+    return true;
+}
+
+// An item of a fixed-length array takes the next place; it may not pass the array's length.
+void DrawingHandler::Place(Frame& frame) {
+    if (frame.count == frame.size) Refuse();
+    ++frame.count;
+}
+
+bool DrawingHandler::ScalarValue(Kind kind) {
+    kind_ = kind;
+    if (frames_.empty()) Refuse();   // the document must be an object
+    Frame& f = frames_.back();
+    switch (f.slot) {
+    case Slot::Root:
+        if (f.key == kFormat) {
+            if (TextValue() != "qev-drawing") Refuse();
+        } else if (f.key == kVersion) {
+            if (kind_ != Kind::Number || text_ != "1") Refuse();   // JSON spells the integer 1 one way only
+        } else if (f.key == kCurrentLayer) {
+            drawing.currentLayer = IntValue();
+        } else {
+            Refuse();
+        }
+        return true;
+    case Slot::Layer:
+        if (f.key == 0) layerNumber_ = IntValue();
+        else layerName_ = TextValue();
+        return true;
+    case Slot::Segment: {
+        qev::Segment& s = CurrentSegment();
+        switch (f.key) {
+        case kSegId: s.id = PositiveIntValue(); Claim(s.id, ids_, largestId_); break;
+        case kInstance: s.instance = IntValue(); break;
+        case kSegLayer: s.layer = IntValue(); break;
+        case kProjection: s.projection = IntValue(); break;
+        case kSegType: s.type = IntValue(); break;
+        case kKind:
+            if (TextValue() == "figure") s.kind = qev::SegmentKind::Figure;
+            else if (text_ == "annotation") s.kind = qev::SegmentKind::Annotation;
+            else Refuse();
+            break;
+        case kClosed: s.closed = BoolValue(); break;
+        case kFixed: s.fixedProjection = BoolValue(); break;
+        default: Refuse();
+        }
+        return true;
+    }
+    case Slot::Element: {
+        if (f.key != kElemId) Refuse();
+        qev::Element& e = CurrentSegment().elements.back();
+        e.id = PositiveIntValue();
+        Claim(e.id, ids_, largestId_);
+        return true;
+    }
+    case Slot::Circle:
+        if (f.key != 1) Refuse();
+        CurrentSegment().elements.back().figure.u.circle.radius = NonNegativeValue();
+        return true;
+    case Slot::Arc:
+        if (f.key != 3) Refuse();
+        CurrentSegment().elements.back().figure.u.arc.radius = NonNegativeValue();
+        return true;
+    case Slot::Note: {
+        qev::Note& n = CurrentSegment().notes.back();
+        switch (f.key) {
+        case kNoteId: n.id = PositiveIntValue(); Claim(n.id, ids_, largestId_); break;
+        case kText: n.text = TextValue(); break;
+        case kAngle: n.angle = NumberValue(); break;
+        default: Refuse();
+        }
+        return true;
+    }
+    case Slot::Hole: {
+        qev::Hole& h = CurrentHole();
+        if (f.key == kHoleId) {
+            h.id = PositiveIntValue();
+            Claim(h.id, holeIds_, largestHoleId_);
+        } else if (f.key == kExcluded) {
+            h.excluded = IntValue();
+        } else {
+            Refuse();
+        }
+        return true;
+    }
+    case Slot::Step: {
+        qev::HoleStepValue& s = CurrentHole().steps.back();
+        switch (f.key) {
+        case kStepType: s.type = IntValue(); break;
+        case kStepLayer: s.layer = IntValue(); break;
+        case kDiameter: s.diameter = NonNegativeValue(); break;
+        case kThrough: s.through = BoolValue(); break;
+        case kDepth: s.depth = NonNegativeValue(); break;
+        case kChamfer1: s.chamfer1 = NonNegativeValue(); break;
+        case kChamfer2: s.chamfer2 = NonNegativeValue(); break;
+        case kEntry: s.entry = IntValue(); break;
+        default: Refuse();
+        }
+        return true;
+    }
+    case Slot::Ints: {
+        int v = IntValue();
+        std::vector<int>& list = frames_[frames_.size() - 2].slot == Slot::Segment ? CurrentSegment().attributes
+                                                                                   : CurrentHole().segments;
+        list.push_back(v);
+        return true;
+    }
+    case Slot::Numbers:
+        Place(f);
+        f.numbers[f.count - 1] = NumberValue();
+        return true;
+    case Slot::Triple:
+        Place(f);
+        f.ints[f.count - 1] = IntValue();
+        return true;
+    default:   // lists of objects, and objects whose members all are containers
+        Refuse();
+    }
+}
+
+bool DrawingHandler::Open(bool array) {
+    if (frames_.empty()) {
+        if (array) Refuse();
+        Push(Slot::Root);
+        return true;
+    }
+    Frame& f = frames_.back();
+    const int key = f.key;
+    auto want = [array](bool isArray) {
+        if (array != isArray) Refuse();
+    };
+    switch (f.slot) {
+    case Slot::Root:
+        switch (key) {
+        case kLayers: want(true); Push(Slot::Layers); break;
+        case kViews: want(false); Push(Slot::Views); break;
+        case kSegmentList: want(true); Push(Slot::Segments); break;
+        case kHoleList: want(true); Push(Slot::Holes); break;
+        default: Refuse();
+        }
+        return true;
+    case Slot::Layers:
+        want(false);
+        layerName_.clear();
+        Push(Slot::Layer);
+        return true;
+    case Slot::Views:
+        want(true);
+        Push(Slot::Numbers, 4);
+        return true;
+    case Slot::Segments:
+        want(false);
+        drawing.segments.emplace_back();
+        Push(Slot::Segment);
+        return true;
+    case Slot::Segment:
+        want(true);
+        if (key == kAttributes) Push(Slot::Ints);
+        else if (key == kElementList) Push(Slot::Elements);
+        else if (key == kNoteList) Push(Slot::Notes);
+        else Refuse();
+        return true;
+    case Slot::Elements:
+        want(false);
+        CurrentSegment().elements.emplace_back();
+        Push(Slot::Element);
+        return true;
+    case Slot::Element: {
+        FigureRecord& g = CurrentSegment().elements.back().figure;
+        switch (key) {
+        case kLine: want(false); g.kind = QEV_FIG_LINE; Push(Slot::Line); break;
+        case kCircle: want(false); g.kind = QEV_FIG_CIRCLE; Push(Slot::Circle); break;
+        case kArc: want(false); g.kind = QEV_FIG_ARC; Push(Slot::Arc); break;
+        case kPoint: want(true); g.kind = QEV_FIG_POINT; Push(Slot::Numbers, 2); break;
+        case kAttr: want(true); Push(Slot::Triple, 3); break;
+        default: Refuse();
+        }
+        return true;
+    }
+    case Slot::Line:
+        want(true);
+        Push(Slot::Numbers, 2);
+        return true;
+    case Slot::Circle:
+    case Slot::Arc:
+        if ((f.slot == Slot::Circle && key == 1) || (f.slot == Slot::Arc && key == 3)) Refuse();   // the radius
+        want(true);
+        Push(Slot::Numbers, 2);
+        return true;
+    case Slot::Notes:
+        want(false);
+        CurrentSegment().notes.emplace_back();
+        Push(Slot::Note);
+        return true;
+    case Slot::Note:
+        want(true);
+        if (key == kAnchor) Push(Slot::Numbers, 2);
+        else if (key == kCharSize) Push(Slot::Numbers, 3);
+        else Refuse();
+        return true;
+    case Slot::Holes:
+        want(false);
+        drawing.holes.emplace_back();
+        Push(Slot::Hole);
+        return true;
+    case Slot::Hole:
+        want(true);
+        if (key == kHoleSegments) Push(Slot::Ints);
+        else if (key == kSteps) Push(Slot::Steps);
+        else Refuse();
+        return true;
+    case Slot::Steps:
+        want(false);
+        CurrentHole().steps.emplace_back();
+        Push(Slot::Step);
+        return true;
+    case Slot::Step:
+        want(true);
+        if (key != kAttr1 && key != kAttr2) Refuse();
+        Push(Slot::Triple, 3);
+        return true;
+    default:   // Ints, Numbers and Triple hold numbers only
+        Refuse();
+    }
+}
+
+bool DrawingHandler::Close() {
+    Frame done = frames_.back();
+    frames_.pop_back();
+    const std::uint32_t required = RequiredKeys(done.slot);
+    if ((done.seen & required) != required) Refuse();
+    switch (done.slot) {
+    case Slot::Layer:
+        if (!drawing.layerNames.emplace(layerNumber_, layerName_).second) Refuse();
+        break;
+    case Slot::Element:
+        if (!(done.seen & kFigureKeys)) Refuse();
+        break;
+    case Slot::Hole:
+        if (CurrentHole().segments.empty()) Refuse();
+        break;
+    case Slot::Numbers:
+        if (done.count != done.size) Refuse();
+        StoreNumbers(frames_.back(), done);
+        break;
+    case Slot::Triple:
+        if (done.count != done.size) Refuse();
+        StoreTriple(frames_.back(), done);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void DrawingHandler::StoreNumbers(const Frame& parent, const Frame& array) {
+    const double* v = array.numbers;
+    const QevPoint p{v[0], v[1]};
+    switch (parent.slot) {
+    case Slot::Views: {
+        qev::Box box = NormalisedBox({v[0], v[1], v[2], v[3]});
+        (parent.key == 0 ? drawing.views.plan : drawing.views.side) = box;
+        return;
+    }
+    case Slot::Element: CurrentSegment().elements.back().figure.u.point = p; return;
+    case Slot::Line: {
+        auto& line = CurrentSegment().elements.back().figure.u.line;
+        (parent.key == 0 ? line.start : line.end) = p;
+        return;
+    }
+    case Slot::Circle: CurrentSegment().elements.back().figure.u.circle.centre = p; return;
+    case Slot::Arc: {
+        auto& arc = CurrentSegment().elements.back().figure.u.arc;
+        (parent.key == 0 ? arc.centre : parent.key == 1 ? arc.start : arc.end) = p;
+        return;
+    }
+    case Slot::Note: {
+        qev::Note& n = CurrentSegment().notes.back();
+        if (parent.key == kAnchor) n.anchor = {v[0], v[1]};
+        else std::copy(v, v + 3, n.charSize);
+        return;
+    }
+    default: return;
+    }
+}
+
+void DrawingHandler::StoreTriple(const Frame& parent, const Frame& array) {
+    const QevAttr attr{array.ints[0], array.ints[1], array.ints[2]};
+    if (parent.slot == Slot::Element) {
+        CurrentSegment().elements.back().attr = attr;
+        return;
+    }
+    qev::HoleStepValue& s = CurrentHole().steps.back();
+    (parent.key == kAttr1 ? s.attr1 : s.attr2) = attr;
+}
+
+bool IsIntegerLiteral(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
+
+// An integer literal within int, as the strict reader's integers are.
+int DrawingHandler::IntValue() const {
+    if (kind_ != Kind::Number || !IsIntegerLiteral(text_)) Refuse();
+    long long v = 0;
+    auto [end, ec] = std::from_chars(text_.data(), text_.data() + text_.size(), v);
+    if (ec != std::errc() || end != text_.data() + text_.size()) Refuse();
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) Refuse();
+    return static_cast<int>(v);
+}
+
+int DrawingHandler::PositiveIntValue() const {
+    int v = IntValue();
+    if (v <= 0) Refuse();
+    return v;
+}
+
+// As nlohmann: an integer literal that fits 64 bits is an integer first and then a double; any
+// other literal goes through a correctly rounded conversion, like nlohmann's strtod.
+double DrawingHandler::NumberValue() const {
+    if (kind_ != Kind::Number) Refuse();
+    const char* begin = text_.data();
+    const char* end = begin + text_.size();
+    if (IsIntegerLiteral(text_)) {
+        if (text_[0] == '-') {
+            long long v = 0;
+            auto r = std::from_chars(begin, end, v);
+            if (r.ec == std::errc() && r.ptr == end) return static_cast<double>(v);
+        } else {
+            unsigned long long v = 0;
+            auto r = std::from_chars(begin, end, v);
+            if (r.ec == std::errc() && r.ptr == end) return static_cast<double>(v);
+        }
+    }
+    double v = 0;
+    auto r = std::from_chars(begin, end, v);
+    if (r.ec == std::errc::result_out_of_range) v = std::strtod(text_.c_str(), nullptr);   // strtod's own answer
+    else if (r.ec != std::errc() || r.ptr != end) Refuse();
+    if (!std::isfinite(v)) Refuse();
+    return v;
+}
+
+double DrawingHandler::NonNegativeValue() const {
+    double v = NumberValue();
+    if (v < 0) Refuse();
+    return v;
+}
+
+bool DrawingHandler::BoolValue() const {
+    if (kind_ != Kind::Bool) Refuse();
+    return bool_;
+}
+
+// A string value. RapidJSON lets a lone low surrogate escape (\uDC00) through as the bytes
+// ED B0 80, which nlohmann refuses; no valid UTF-8 holds ED A0..ED BF.
+const std::string& DrawingHandler::TextValue() const {
+    if (kind_ != Kind::String) Refuse();
+    for (std::size_t at = text_.find('\xED'); at != std::string::npos; at = text_.find('\xED', at + 1))
+        if (at + 1 < text_.size() && static_cast<unsigned char>(text_[at + 1]) >= 0xA0) Refuse();
+    return text_;
+}
+
+// Omitted ids take the next ones above the largest given, in document order, as the strict reader gives them.
+void DrawingHandler::Finish() {
+    auto assign = [](int& id, long long& next) {
+        if (id >= 0) return;
+        if (next > std::numeric_limits<int>::max()) Refuse();
+        id = static_cast<int>(next++);
+    };
+    long long next = largestId_ + 1LL, nextHole = largestHoleId_ + 1LL;
+    std::vector<int> segmentIds;
+    segmentIds.reserve(drawing.segments.size());
+    for (qev::Segment& s : drawing.segments) {
+        assign(s.id, next);
+        segmentIds.push_back(s.id);
+        for (qev::Element& e : s.elements) assign(e.id, next);
+        for (qev::Note& n : s.notes) assign(n.id, next);
+    }
+    std::sort(segmentIds.begin(), segmentIds.end());
+    for (qev::Hole& h : drawing.holes) {
+        assign(h.id, nextHole);
+        for (int id : h.segments)
+            if (!std::binary_search(segmentIds.begin(), segmentIds.end(), id)) Refuse();
+    }
+}
+
+bool ReadFrom(InputText& input, qev::Drawing& drawing) {
+    DrawingHandler handler;
+    try {
+        rapidjson::Reader reader;
+        constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed()) return false;
+        handler.Finish();
+    } catch (const Refused&) {
+        return false;
+    }
+    drawing = std::move(handler.drawing);
+    return true;
+}
+
+}  // namespace
+
+bool FastParseDrawing(const std::string& text, qev::Drawing& drawing) {
+    InputText input(text);
+    return ReadFrom(input, drawing);
+}
+
+bool FastReadDrawing(std::istream& in, qev::Drawing& drawing) {
+    InputText input(in);
+    return ReadFrom(input, drawing);
+}
+
+}  // namespace qevhost

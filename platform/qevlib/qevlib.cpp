@@ -42,20 +42,18 @@ void FillHeader(const qev::HoleRec& hole, HoleData* data) {
     data->steps = nullptr;
 }
 
-HoleStep ToStep(const qev::HoleStepValue& v) {
-    HoleStep s;
-    std::memset(&s, 0, sizeof s);
-    s.type = v.type;
-    s.layer = v.layer;
-    s.diameter = v.diameter;
-    s.through = v.through ? 1 : 0;
-    s.depth = v.depth;
-    s.chamfer1 = v.chamfer1;
-    s.chamfer2 = v.chamfer2;
-    s.entry = v.entry;
-    s.attr1 = v.attr1;
-    s.attr2 = v.attr2;
-    return s;
+void WriteStep(const qev::HoleStepValue& v, HoleStep* s) {
+    std::memset(s, 0, sizeof *s);
+    s->type = v.type;
+    s->layer = v.layer;
+    s->diameter = v.diameter;
+    s->through = v.through ? 1 : 0;
+    s->depth = v.depth;
+    s->chamfer1 = v.chamfer1;
+    s->chamfer2 = v.chamfer2;
+    s->entry = v.entry;
+    s->attr1 = v.attr1;
+    s->attr2 = v.attr2;
 }
 
 std::uintptr_t Hidden(const HoleStep* steps) { return ~reinterpret_cast<std::uintptr_t>(steps); }
@@ -204,7 +202,7 @@ int QevHolGetHoleData(int hole, HoleData* data) {
         FillHeader(*h, data);
         if (h->steps.empty()) return 0;
         HoleStep* steps = LendSteps(TheSession().stepArrays, h->steps.size());
-        for (std::size_t i = 0; i < h->steps.size(); ++i) steps[i] = ToStep(h->steps[i]);
+        for (std::size_t i = 0; i < h->steps.size(); ++i) WriteStep(h->steps[i], &steps[i]);
         data->steps = steps;
         return 0;
     });

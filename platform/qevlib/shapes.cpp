@@ -275,10 +275,4 @@ Box LooseBounds(const FigureRecord& figure) {
     return Bounds(figure);
 }
 
-bool BoxesApart(const Box& a, const Box& b) {
-    // A shared point lies within kCoincide of each figure, so the boxes may be twice that apart.
-    const double gap = 2 * kCoincide;
-    return a.x1 + gap < b.x0 || b.x1 + gap < a.x0 || a.y1 + gap < b.y0 || b.y1 + gap < a.y0;
-}
-
 }  // namespace qev::shapes

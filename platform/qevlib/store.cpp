@@ -13,13 +13,6 @@ namespace qev {
 
 // ---- records ----
 
-FigureRecord ElementRec::Figure() const {
-    FigureRecord f{};
-    f.kind = kind;
-    std::memcpy(f.u.raw, values, sizeof values);
-    return f;
-}
-
 void ElementRec::SetFigure(const FigureRecord& figure) {
     kind = figure.kind;
     std::memcpy(values, figure.u.raw, sizeof values);

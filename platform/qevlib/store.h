@@ -4,6 +4,7 @@
 #include "platform/qevlib/drawing.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -45,7 +46,12 @@ struct ElementRec {
     std::uint32_t walk = 0;                // the last walk that took it (Store::TakeOnce)
     double values[7] = {0, 0, 0, 0, 0, 0, 0};
 
-    FigureRecord Figure() const;
+    FigureRecord Figure() const {
+        FigureRecord f{};
+        f.kind = kind;
+        std::memcpy(f.u.raw, values, sizeof values);
+        return f;
+    }
     void SetFigure(const FigureRecord& figure);
 };
 

@@ -5,7 +5,6 @@
 #include "platform/qevlib/shapes.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 namespace qev {
@@ -28,13 +27,13 @@ Box Normalised(Box b) {
     return b;
 }
 
-// Candidates in the pick's order; an element offered twice goes to the filter once.
+// Candidates in the pick's order; an element offered twice goes to the filter once. Part of the
+// pick's walk (Store::BeginWalk).
 std::vector<Candidate> Candidates(const PickSpec& pick) {
     Store& store = Host().store;
     std::vector<Candidate> out;
-    std::unordered_set<int> seen;
     auto offer = [&](const ElementRec& e) {
-        if (seen.insert(e.id).second) out.push_back({e.id, e.segment, store.FindSegment(e.segment)->instance});
+        if (store.TakeOnce(e)) out.push_back({e.id, e.segment, store.FindSegment(e.segment)->instance});
     };
     for (int sid : pick.segments)
         if (const SegmentRec* s = store.FindSegment(sid))
@@ -51,6 +50,15 @@ std::vector<Candidate> Candidates(const PickSpec& pick) {
         for (const SegmentRec* s = store.FirstSegment(); s; s = store.NextSegment(*s))
             for (const ElementRec* e = store.Head(*s); e; e = store.Next(*e)) offer(*e);
     return out;
+}
+
+// True the first time a segment is met in the pick's walk; taken lists those met. Only a segment
+// a filter has deleted or replaced meanwhile is looked for in the list.
+bool FirstOfSegment(Store& store, int segment, std::vector<int>& taken) {
+    const SegmentRec* s = store.FindSegment(segment);
+    const bool first = s ? store.TakeOnce(*s) : std::find(taken.begin(), taken.end(), segment) == taken.end();
+    if (first) taken.push_back(segment);
+    return first;
 }
 
 void EmitResult(int value) { EmitTranscript({"result", "", value}); }
@@ -128,12 +136,14 @@ int StartCommand() {
 int CompletePick(const PickSpec& pick) {
     Session& s = Host().session;
     if (!s.execute) return -1;
+    Store& store = Host().store;
+    store.BeginWalk();
     std::vector<PickEntry> selection;
-    std::unordered_set<int> taken;
+    std::vector<int> taken;
     for (const Candidate& c : Candidates(pick)) {
         const bool accepted = !s.compare || s.compare(c.element, c.instance) != 0;
         // One entry per segment, placed where its first accepted element came.
-        if (accepted && taken.insert(c.segment).second) selection.push_back({c.segment, c.instance});
+        if (accepted && FirstOfSegment(store, c.segment, taken)) selection.push_back({c.segment, c.instance});
     }
     ForgetSelection(s);
     s.selection = std::move(selection);
@@ -151,6 +161,6 @@ PickSettings CurrentPickSettings() {
     return p;
 }
 
-int UnreleasedHoleData() { return static_cast<int>(Host().session.stepBlocks.size()); }
+int UnreleasedHoleData() { return static_cast<int>(Host().session.stepArrays.out.size()); }
 
 }  // namespace qev

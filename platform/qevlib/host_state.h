@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
+#include <memory>
 #include <vector>
 
 namespace qev {
@@ -15,6 +15,22 @@ namespace qev {
 struct SelectionWalk {
     std::vector<PickEntry> entries;
     std::size_t next = 0;
+};
+
+// Step arrays of QevHolGetHoleData. Those out with the plug-in are kept as inverted addresses so
+// that the leak checker does not see them as reachable: an array never released shows as a leak.
+// Released arrays wait in `spare` for the next reads of as many steps.
+struct StepArrays {
+    struct Out {
+        std::uintptr_t hidden;
+        std::size_t capacity;
+    };
+    struct Spare {
+        std::unique_ptr<HoleStep[]> steps;
+        std::size_t capacity;
+    };
+    std::vector<Out> out;                  // a read is freed before the next, so few are out
+    std::vector<Spare> spare;
 };
 
 struct Session {
@@ -30,9 +46,7 @@ struct Session {
     std::uintptr_t generation = 1;     // bumped by every new or cleared selection
     std::unordered_map<int, SelectionWalk> walks;
     int nextHandle = 1;
-    // Step arrays handed out by QevHolGetHoleData, kept as inverted addresses so that the
-    // leak checker does not see them as reachable: an array never released shows as a leak.
-    std::unordered_set<std::uintptr_t> stepBlocks;
+    StepArrays stepArrays;
     IntersectionScratch intersection;      // holds the last QevAriItsSgmSgm answer
     TranscriptSink sink;
 };

@@ -42,23 +42,55 @@ void FillHeader(const qev::HoleRec& hole, HoleData* data) {
     data->steps = nullptr;
 }
 
-HoleStep ToStep(const qev::HoleStepValue& v) {
-    HoleStep s;
-    std::memset(&s, 0, sizeof s);
-    s.type = v.type;
-    s.layer = v.layer;
-    s.diameter = v.diameter;
-    s.through = v.through ? 1 : 0;
-    s.depth = v.depth;
-    s.chamfer1 = v.chamfer1;
-    s.chamfer2 = v.chamfer2;
-    s.entry = v.entry;
-    s.attr1 = v.attr1;
-    s.attr2 = v.attr2;
-    return s;
+void WriteStep(const qev::HoleStepValue& v, HoleStep* s) {
+    std::memset(s, 0, sizeof *s);
+    s->type = v.type;
+    s->layer = v.layer;
+    s->diameter = v.diameter;
+    s->through = v.through ? 1 : 0;
+    s->depth = v.depth;
+    s->chamfer1 = v.chamfer1;
+    s->chamfer2 = v.chamfer2;
+    s->entry = v.entry;
+    s->attr1 = v.attr1;
+    s->attr2 = v.attr2;
 }
 
 std::uintptr_t Hidden(const HoleStep* steps) { return ~reinterpret_cast<std::uintptr_t>(steps); }
+
+// Released arrays kept beyond this many are freed.
+constexpr std::size_t kSpareArrays = 16;
+
+// An array of n steps, a released one of that size where there is one; it is listed as out.
+// Sizes match exactly, so that the address checker still sees a read past the last step.
+HoleStep* LendSteps(qev::StepArrays& arrays, std::size_t n) {
+    // Room reserved first: the listing below, and giving the array back later, cannot fail then.
+    arrays.out.reserve(arrays.out.size() + 1);
+    arrays.spare.reserve(kSpareArrays);
+    for (std::size_t i = arrays.spare.size(); i-- > 0;) {
+        if (arrays.spare[i].capacity != n) continue;
+        HoleStep* steps = arrays.spare[i].steps.release();
+        arrays.out.push_back({Hidden(steps), arrays.spare[i].capacity});
+        arrays.spare.erase(arrays.spare.begin() + static_cast<std::ptrdiff_t>(i));
+        return steps;
+    }
+    HoleStep* steps = new HoleStep[n];
+    arrays.out.push_back({Hidden(steps), n});
+    return steps;
+}
+
+// False for an array this host did not lend (or lent and has back already): left alone.
+bool TakeBackSteps(qev::StepArrays& arrays, HoleStep* steps) {
+    for (std::size_t i = arrays.out.size(); i-- > 0;) {
+        if (arrays.out[i].hidden != Hidden(steps)) continue;
+        const std::size_t capacity = arrays.out[i].capacity;
+        arrays.out.erase(arrays.out.begin() + static_cast<std::ptrdiff_t>(i));
+        if (arrays.spare.size() < kSpareArrays) arrays.spare.push_back({std::unique_ptr<HoleStep[]>(steps), capacity});
+        else delete[] steps;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -169,14 +201,8 @@ int QevHolGetHoleData(int hole, HoleData* data) {
         if (!h) return -1;
         FillHeader(*h, data);
         if (h->steps.empty()) return 0;
-        HoleStep* steps = new HoleStep[h->steps.size()];
-        for (std::size_t i = 0; i < h->steps.size(); ++i) steps[i] = ToStep(h->steps[i]);
-        try {
-            TheSession().stepBlocks.insert(Hidden(steps));
-        } catch (...) {
-            delete[] steps;
-            throw;
-        }
+        HoleStep* steps = LendSteps(TheSession().stepArrays, h->steps.size());
+        for (std::size_t i = 0; i < h->steps.size(); ++i) WriteStep(h->steps[i], &steps[i]);
         data->steps = steps;
         return 0;
     });
@@ -186,8 +212,7 @@ int QevHoleFreeHoleData(HoleData* data) {
     if (!data) return -1;
     if (!data->steps) return 0;
     // Only arrays this host handed out are released; anything else is left alone.
-    if (TheSession().stepBlocks.erase(Hidden(data->steps)) == 0) return -1;
-    delete[] data->steps;
+    if (!TakeBackSteps(TheSession().stepArrays, data->steps)) return -1;
     data->steps = nullptr;
     return 0;
 }

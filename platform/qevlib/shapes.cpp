@@ -17,6 +17,16 @@ double Dot(QevPoint p, QevPoint q) { return p.x * q.x + p.y * q.y; }
 double Cross(QevPoint p, QevPoint q) { return p.x * q.y - p.y * q.x; }
 double Length(QevPoint p) { return std::hypot(p.x, p.y); }
 
+// hypot(dx, dy) < limit, with the square root taken only where the squares leave it in doubt:
+// hypot is at least the larger of |dx| and |dy|, and within an ulp of the root of the squares.
+bool Within(double dx, double dy, double limit) {
+    dx = std::fabs(dx);
+    dy = std::fabs(dy);
+    if (dx >= limit || dy >= limit) return false;
+    if (dx * dx + dy * dy < 0.25 * limit * limit) return true;
+    return std::hypot(dx, dy) < limit;
+}
+
 bool IsLine(const FigureRecord& f) { return f.kind == QEV_FIG_LINE; }
 bool IsRound(const FigureRecord& f) { return f.kind == QEV_FIG_CIRCLE || f.kind == QEV_FIG_ARC; }
 
@@ -128,12 +138,7 @@ bool IsDrawable(const FigureRecord& figure) {
     }
 }
 
-bool Coincide(QevPoint p, QevPoint q) {
-    // The box test settles almost every call without the square root.
-    const double dx = std::fabs(p.x - q.x), dy = std::fabs(p.y - q.y);
-    if (dx >= kCoincide || dy >= kCoincide) return false;
-    return std::hypot(dx, dy) < kCoincide;
-}
+bool Coincide(QevPoint p, QevPoint q) { return Within(p.x - q.x, p.y - q.y, kCoincide); }
 
 double Distance(QevPoint p, QevPoint q) { return std::hypot(p.x - q.x, p.y - q.y); }
 
@@ -142,7 +147,8 @@ bool OnLine(const FigureRecord& line, QevPoint p) {
     const QevPoint d = Sub(line.u.line.end, a);
     const double dd = Dot(d, d);
     const double t = dd == 0 ? 0 : std::clamp(Dot(Sub(p, a), d) / dd, 0.0, 1.0);
-    return Distance(p, Add(a, Scale(d, t))) < kCoincide;
+    const QevPoint foot = Add(a, Scale(d, t));
+    return Within(p.x - foot.x, p.y - foot.y, kCoincide);
 }
 
 bool OnArc(const FigureRecord& arc, QevPoint p) {
@@ -194,10 +200,15 @@ int Intersect(const FigureRecord& a, const FigureRecord& b, QevPoint found[kMaxP
 bool CrossInfiniteLines(const QevLine& a, const QevLine& b, QevPoint* point) {
     const QevPoint da = Sub(a.end, a.start);
     const QevPoint db = Sub(b.end, b.start);
-    const double la = Length(da), lb = Length(db);
-    if (la == 0 || lb == 0) return false;
     const double cross = Cross(da, db);
-    if (std::fabs(cross) <= kParallelSine * la * lb) return false;
+    // The lengths are at most the sums of the coordinates' sizes; a crossing well above the
+    // parallel bound of those needs no square roots. Tiny or huge values take the exact test.
+    const double bound = 2 * kParallelSine * (std::fabs(da.x) + std::fabs(da.y)) * (std::fabs(db.x) + std::fabs(db.y));
+    if (!(bound >= 1e-200 && std::fabs(cross) > bound)) {
+        const double la = Length(da), lb = Length(db);
+        if (la == 0 || lb == 0) return false;
+        if (std::fabs(cross) <= kParallelSine * la * lb) return false;
+    }
     const double t = Cross(Sub(b.start, a.start), db) / cross;
     *point = Add(a.start, Scale(da, t));
     return true;
@@ -262,12 +273,6 @@ Box LooseBounds(const FigureRecord& figure) {
         return {c.x - r, c.y - r, c.x + r, c.y + r};
     }
     return Bounds(figure);
-}
-
-bool BoxesApart(const Box& a, const Box& b) {
-    // A shared point lies within kCoincide of each figure, so the boxes may be twice that apart.
-    const double gap = 2 * kCoincide;
-    return a.x1 + gap < b.x0 || b.x1 + gap < a.x0 || a.y1 + gap < b.y0 || b.y1 + gap < a.y0;
 }
 
 }  // namespace qev::shapes

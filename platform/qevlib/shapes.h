@@ -47,7 +47,12 @@ void SplitAt(const FigureRecord& figure, QevPoint p, FigureRecord* first, Figure
 Box Bounds(const FigureRecord& figure);
 // A box holding the figure, cheaper than Bounds: an arc gets its whole circle's box.
 Box LooseBounds(const FigureRecord& figure);
-// Boxes farther apart than twice kCoincide hold figures that share no point.
-bool BoxesApart(const Box& a, const Box& b);
+
+// Boxes farther apart than twice kCoincide hold figures that share no point. Inline: it runs
+// for every element pair an intersection looks at.
+inline bool BoxesApart(const Box& a, const Box& b) {
+    const double gap = 2 * kCoincide;
+    return a.x1 + gap < b.x0 || b.x1 + gap < a.x0 || a.y1 + gap < b.y0 || b.y1 + gap < a.y0;
+}
 
 }  // namespace qev::shapes

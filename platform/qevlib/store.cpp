@@ -13,13 +13,6 @@ namespace qev {
 
 // ---- records ----
 
-FigureRecord ElementRec::Figure() const {
-    FigureRecord f{};
-    f.kind = kind;
-    std::memcpy(f.u.raw, values, sizeof values);
-    return f;
-}
-
 void ElementRec::SetFigure(const FigureRecord& figure) {
     kind = figure.kind;
     std::memcpy(values, figure.u.raw, sizeof values);
@@ -296,6 +289,29 @@ const ElementRec* Store::Head(const SegmentRec& s) const { return s.head == kNoS
 
 const ElementRec* Store::Next(const ElementRec& e) const { return e.next == kNoSlot ? nullptr : &elements_[e.next]; }
 
+void Store::BeginWalk() {
+    if (++walk_ != 0) return;
+    // The stamp wrapped: clear the old stamps so that none can match a new one.
+    for (Slot s = first_; s != kNoSlot; s = segments_[s].after) {
+        segments_[s].walk = 0;
+        for (Slot e = segments_[s].head; e != kNoSlot; e = elements_[e].next) elements_[e].walk = 0;
+    }
+    walk_ = 1;
+}
+
+// Records live in the store's own pools, so the stamp may be written through a const view.
+bool Store::TakeOnce(const ElementRec& e) {
+    if (e.walk == walk_) return false;
+    const_cast<ElementRec&>(e).walk = walk_;
+    return true;
+}
+
+bool Store::TakeOnce(const SegmentRec& s) {
+    if (s.walk == walk_) return false;
+    const_cast<SegmentRec&>(s).walk = walk_;
+    return true;
+}
+
 Slot Store::AddSegment(const SegmentRec& shape, int id, Slot place) {
     const Slot slot = segments_.Acquire();
     SegmentRec& rec = segments_[slot];
@@ -305,6 +321,7 @@ Slot Store::AddSegment(const SegmentRec& shape, int id, Slot place) {
     rec.head = rec.tail = kNoSlot;
     rec.notes.clear();
     rec.holes.clear();
+    rec.walk = 0;
     const Slot before = place == kNoSlot ? last_ : segments_[place].before;
     rec.before = before;
     rec.after = place;
@@ -327,6 +344,7 @@ Slot Store::AddElement(int id, const FigureRecord& figure, const QevAttr& attr) 
     ElementRec& e = elements_[slot];
     e.id = id;
     e.attr = attr;
+    e.walk = 0;
     e.SetFigure(figure);
     elementIds_.Insert(id, slot);
     return slot;

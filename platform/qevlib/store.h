@@ -4,6 +4,7 @@
 #include "platform/qevlib/drawing.h"
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -31,6 +32,7 @@ struct SegmentRec {
     std::vector<int> attributes;
     std::vector<int> notes;                // note ids, creation order
     std::vector<int> holes;                // holes listing it; the first one owns it
+    std::uint32_t walk = 0;                // the last walk that took it (Store::TakeOnce)
 };
 
 // A figure kept as its kind and the seven values a line, circle, arc or point uses.
@@ -41,9 +43,15 @@ struct ElementRec {
     Slot prev = kNoSlot, next = kNoSlot;
     QevAttr attr{0, 0, 0};
     int kind = 0;
+    std::uint32_t walk = 0;                // the last walk that took it (Store::TakeOnce)
     double values[7] = {0, 0, 0, 0, 0, 0, 0};
 
-    FigureRecord Figure() const;
+    FigureRecord Figure() const {
+        FigureRecord f{};
+        f.kind = kind;
+        std::memcpy(f.u.raw, values, sizeof values);
+        return f;
+    }
     void SetFigure(const FigureRecord& figure);
 };
 
@@ -124,6 +132,12 @@ public:
     const ElementRec* Next(const ElementRec& e) const;
     int IdAt(Slot element) const { return element == kNoSlot ? -1 : elements_[element].id; }
 
+    // Walks that take each element and each segment at most once, without a set of ids: a
+    // fresh stamp, then TakeOnce per visit (true the first time in this walk).
+    void BeginWalk();
+    bool TakeOnce(const ElementRec& e);
+    bool TakeOnce(const SegmentRec& s);
+
     int CreateSegment(SegmentKind kind);
     bool DeleteSegment(int id);
     int ChangeProjection(int id, int plane);
@@ -161,6 +175,7 @@ private:
     std::map<int, std::string> layerNames_;
     Views views_;
     int currentLayer_ = 0;
+    std::uint32_t walk_ = 0;               // the current walk's stamp; records start at 0
     long long nextId_ = 1;                 // one id space for everything; never reused
 };
 

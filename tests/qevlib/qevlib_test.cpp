@@ -244,6 +244,51 @@ TEST(InfiniteLines, MeetOrParallel) {
     }
 }
 
+// Near the tolerances the answers are decided exactly, whichever shortcut decides them.
+TEST_F(Intersections, AnEndNearTheOtherLineIsOnItWithinTheToleranceOnly) {
+    struct Row { const char* name; double dx, dy; int expected; };
+    const Row rows[] = {
+        {"well inside", 0.3e-6, 0.3e-6, 1},
+        {"just inside, diagonally", 0.7e-6, 0.7e-6, 1},
+        {"just outside, diagonally", 0.72e-6, 0.72e-6, 0},
+        {"outside along one axis", 0, 1.01e-6, 0},
+    };
+    const int a = MakeSegment({Line(0, 0, 10, 0)});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // b starts dx beyond a's end and dy above it: the gap between the two is their hypot.
+        const int b = MakeSegment({Line(10 + row.dx, row.dy, 10 + row.dx, 10)});
+        const QevIntersection* points = nullptr;
+        ASSERT_EQ(QevAriItsSgmSgm(3, a, b, &points), row.expected);
+        if (row.expected == 1) {
+            EXPECT_EQ(points[0].x, 10);   // snapped to a's end
+            EXPECT_EQ(points[0].y, 0);
+        }
+    }
+}
+
+TEST(InfiniteLines, AlmostParallelOnEitherSideOfTheBound) {
+    struct Row { const char* name; double rise; int expected; };
+    const Row rows[] = {
+        {"clearly crossing", 1e-9, 1},
+        {"just above the parallel bound", 2e-12, 1},
+        {"below it", 5e-13, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QevLine a{{0, 0}, {1, 0}}, b{{0, 1}, {1, 1 + row.rise}};
+        QevPoint p{};
+        EXPECT_EQ(QevAriItsLinLin(0, &a, &b, &p), row.expected);
+        if (row.expected == 1) {
+            EXPECT_NEAR(p.x, -1 / row.rise, 1e-3 / row.rise);   // 1 + rise is itself rounded
+        }
+    }
+    const QevLine tiny{{0, 0}, {1e-300, 0}}, huge{{0, 0}, {0, 1e300}};
+    QevPoint p{};
+    EXPECT_EQ(QevAriItsLinLin(0, &tiny, &huge, &p), 1);   // outside the shortcut's range
+    EXPECT_NEAR(p.x, 0, kTol);
+}
+
 TEST(OnArc, RadiusAndCounterClockwiseSweep) {
     struct Row { const char* name; FigureRecord arc; QevPoint p; int expected; };
     const Row rows[] = {
@@ -632,6 +677,28 @@ TEST_F(Holes, FailedOrForeignRecordsAreSafeToFree) {
     EXPECT_EQ(QevHolGetHoleData2(99, &data), -1);
 }
 
+TEST_F(Holes, ReleasedStepArraysServeLaterReadsOnlyOnceGivenBack) {
+    HoleData first, second;
+    ASSERT_EQ(QevHolGetHoleData(7, &first), 0);
+    ASSERT_EQ(QevHolGetHoleData(7, &second), 0);
+    EXPECT_NE(first.steps, second.steps);   // both out at once: two arrays
+    EXPECT_EQ(qev::UnreleasedHoleData(), 2);
+    HoleData copy = first;
+    EXPECT_EQ(QevHoleFreeHoleData(&first), 0);
+    EXPECT_EQ(QevHoleFreeHoleData(&copy), -1);   // the same array given back twice
+    EXPECT_EQ(qev::UnreleasedHoleData(), 1);
+
+    HoleData again;
+    ASSERT_EQ(QevHolGetHoleData(7, &again), 0);   // a given-back array, filled afresh
+    std::memset(second.steps, 0xCD, 2 * sizeof(HoleStep));
+    EXPECT_EQ(again.steps[0].type, 301);
+    EXPECT_EQ(again.steps[1].chamfer2, 0.25);
+    EXPECT_EQ(again.steps[0].reserved0[0], 0);
+    EXPECT_EQ(QevHoleFreeHoleData(&second), 0);
+    EXPECT_EQ(QevHoleFreeHoleData(&again), 0);
+    EXPECT_EQ(qev::UnreleasedHoleData(), 0);
+}
+
 TEST_F(Host, HoleSegmentListsFollowDivisionAndDeletion) {
     qev::Drawing d;
     qev::Segment a, b;
@@ -731,6 +798,10 @@ TEST_F(Picks, FilterAndSelectionOrder) {
     window.window = qev::Box{35, -1, 15, 1};   // given in either corner order
     qev::PickSpec all;
     all.all = true;
+    qev::PickSpec everything;
+    everything.segments = {20, 10, 20};
+    everything.elements = {12, 31};
+    everything.all = true;
     qev::PickSpec unknown;
     unknown.segments = {999};
     unknown.elements = {998, 31};
@@ -742,6 +813,8 @@ TEST_F(Picks, FilterAndSelectionOrder) {
         {"window takes elements wholly inside", window, {}, {21, 22}, {20}},
         {"all elements in drawing order", all, {}, {11, 12, 13, 21, 22, 31}, {10, 20, 30}},
         {"unknown ids are skipped", unknown, {}, {31}, {30}},
+        {"every source at once offers each element once", everything, {}, {21, 22, 11, 12, 13, 31}, {20, 10, 30}},
+        {"the next pick offers them again", everything, {21}, {21, 22, 11, 12, 13, 31}, {20, 10, 30}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

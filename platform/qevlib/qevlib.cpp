@@ -58,8 +58,19 @@ void WriteStep(const qev::HoleStepValue& v, HoleStep* s) {
 
 std::uintptr_t Hidden(const HoleStep* steps) { return ~reinterpret_cast<std::uintptr_t>(steps); }
 
-// Released arrays kept beyond this many are freed.
+// Released arrays kept beyond this many are freed. Under the address checker none is kept, so a
+// plug-in that reads an array after giving it back is caught there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kSpareArrays = 0;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer)
+constexpr std::size_t kSpareArrays = 0;
+#  else
 constexpr std::size_t kSpareArrays = 16;
+#  endif
+#else
+constexpr std::size_t kSpareArrays = 16;
+#endif
 
 // An array of n steps, a released one of that size where there is one; it is listed as out.
 // Sizes match exactly, so that the address checker still sees a read past the last step.

@@ -21,8 +21,14 @@ class QEV_REGISTRY_API UserKey {
 public:
     UserKey() = default;
     ~UserKey();
-    UserKey(UserKey&& other) noexcept;
-    UserKey& operator=(UserKey&& other) noexcept;
+    UserKey(UserKey&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+    UserKey& operator=(UserKey&& other) noexcept {
+        if (this != &other) {
+            Reset(other.handle_);
+            other.handle_ = nullptr;
+        }
+        return *this;
+    }
     UserKey(const UserKey&) = delete;
     UserKey& operator=(const UserKey&) = delete;
 

@@ -65,16 +65,6 @@ bool Utf8Values(const std::vector<TextValue>& values, std::vector<std::pair<std:
 
 UserKey::~UserKey() { Reset(); }
 
-UserKey::UserKey(UserKey&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-UserKey& UserKey::operator=(UserKey&& other) noexcept {
-    if (this != &other) {
-        Reset(other.handle_);
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
 void UserKey::Reset(void* handle) {
     delete static_cast<KeyHandle*>(handle_);
     handle_ = handle;

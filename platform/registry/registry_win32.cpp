@@ -70,16 +70,6 @@ RegResult OpenWith(const std::wstring& path, UserKey& key, bool create) {
 
 UserKey::~UserKey() { Reset(); }
 
-UserKey::UserKey(UserKey&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-
-UserKey& UserKey::operator=(UserKey&& other) noexcept {
-    if (this != &other) {
-        Reset(other.handle_);
-        other.handle_ = nullptr;
-    }
-    return *this;
-}
-
 void UserKey::Reset(void* handle) {
     KeyHandle* old = static_cast<KeyHandle*>(handle_);
     if (old != nullptr) {

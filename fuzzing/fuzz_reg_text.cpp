@@ -15,8 +15,6 @@ namespace {
 
 using namespace platform::regtext;
 
-const char kBom[] = "\xEF\xBB\xBF";
-
 struct Value {
     std::string path, name;
     const Entry* entry = nullptr;
@@ -62,9 +60,10 @@ void CheckValuesKept(const Document& before, const Document& after, const Value*
 }
 
 // A document nobody changed writes back its source: every line as it was, at most a line break
-// for an unfinished last line and a blank line to end with.
+// for an unfinished last line and a blank line to end with. A text of blank lines alone is an
+// empty registry, written as one.
 void CheckUnchangedWrite(const std::string& input, const Document& doc, const std::string& written) {
-    if (input.empty() || input == kBom) return;
+    if (!doc.header) return;
     fuzz::Check(written.compare(0, input.size(), input) == 0, "an unchanged document does not write back its source");
     const std::string rest = written.substr(input.size());
     static const std::string kEndings[] = {"", "\n", "\r\n", "\n\n", "\n\r\n"};
@@ -74,12 +73,16 @@ void CheckUnchangedWrite(const std::string& input, const Document& doc, const st
     CheckValuesKept(doc, Reparse(written, "an unchanged document written"), nullptr);
 }
 
+// Names reach the format from wide text, so they are always UTF-8; one the file spells otherwise
+// is only ever read.
+bool IsUtf8Name(const std::string& name) { return platform::ToUtf8(platform::FromUtf8(name)) == name; }
+
 // What to set: the first value of the input when it has one (even a damaged one), else a new one.
 std::pair<std::string, std::string> Target(const Document& doc) {
     for (const Section& section : doc.sections) {
         if (!section.currentUser) continue;
         for (const Entry& entry : section.entries)
-            if (entry.named && IsValidValueName(entry.name)) return {section.path, entry.name};
+            if (entry.named && IsValidValueName(entry.name) && IsUtf8Name(entry.name)) return {section.path, entry.name};
     }
     return {"Software\\Fuzz", "Fuzz value"};
 }
@@ -103,7 +106,7 @@ std::string TextFor(const std::string& input) {
 
 void CheckSetValue(const std::string& input, const Document& parsed) {
     const auto [path, name] = Target(parsed);
-    if (!IsValidKeyPath(path)) return;
+    if (!IsValidKeyPath(path) || !IsUtf8Name(path)) return;
     const std::string text = TextFor(input);
     Document doc = parsed;
     SetTextValue(doc, path, name, text);

@@ -8,6 +8,7 @@
 
 namespace qevhost {
 
+const char kPluginFile[] = "libMorvel.so";
 const char kHostTag[] = "qevhost";
 
 std::string ExecutableFolder() {

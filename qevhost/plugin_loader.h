@@ -7,11 +7,8 @@ namespace qevhost {
 
 using StartupFunc = int (*)(void*, void*, void*, void*);
 
-#if defined(_WIN32)
-constexpr const char* kPluginFile = "Morvel.dll";
-#else
-constexpr const char* kPluginFile = "libMorvel.so";
-#endif
+// The plug-in's file name on this platform: libMorvel.so, or Morvel.dll on Windows.
+extern const char kPluginFile[];
 constexpr int kPluginExitCode = 2;
 
 // The tag passed as Startup's fourth argument, so the plug-in's registration can be traced to us.

@@ -7,6 +7,7 @@
 
 namespace qevhost {
 
+const char kPluginFile[] = "Morvel.dll";
 const char kHostTag[] = "qevhost";
 
 namespace {

@@ -13,34 +13,7 @@ using test_support::ArcFig;
 using test_support::CircleFig;
 using test_support::LineFig;
 
-// Hands out ids in order, so a benchmark knows every segment and element by number.
-struct Builder {
-    qev::Drawing drawing;
-    int next = 10;
-
-    int Segment(int layer, const std::vector<FigureRecord>& figures, bool closed) {
-        qev::Segment s;
-        s.id = next++;
-        s.layer = layer;
-        s.closed = closed;
-        s.elements.reserve(figures.size());
-        for (const FigureRecord& f : figures) {
-            qev::Element e;
-            e.id = next++;
-            e.figure = f;
-            s.elements.push_back(e);
-        }
-        drawing.segments.push_back(std::move(s));
-        return drawing.segments.back().id;
-    }
-
-    // A closed outline of four lines, counter-clockwise from (x0, y0).
-    int Rectangle(int layer, double x0, double y0, double x1, double y1) {
-        return Segment(layer, {LineFig(x0, y0, x1, y0), LineFig(x1, y0, x1, y1), LineFig(x1, y1, x0, y1),
-                               LineFig(x0, y1, x0, y0)},
-                       true);
-    }
-};
+using Builder = test_support::DrawingBuilder;
 
 // An open zigzag of n lines along x, 10 units a line, between y = 0 and y = 10.
 inline std::vector<FigureRecord> Zigzag(int n, double dy = 0) {

@@ -102,10 +102,22 @@ inline bool PrepareCommand(benchmark::State& state) {
     return true;
 }
 
-// One whole command: started, every hole picked, then the side view by a window.
-inline bool RunCommand(const qev::PickSpec& holes, const qev::PickSpec& side) {
+// The command's two picks on a generated drawing: every hole, then the side view by its window.
+struct CommandPicks {
+    qev::PickSpec holes;
+    qev::PickSpec side;
+};
+inline CommandPicks PicksOf(const GeneratedDrawing& g) {
+    CommandPicks picks;
+    picks.holes.all = true;
+    picks.side.window = g.sideWindow;
+    return picks;
+}
+
+// One whole command: started, then both picks.
+inline bool RunCommand(const CommandPicks& picks) {
     qev::StartCommand();
-    return qev::CompletePick(holes) == 2 && qev::CompletePick(side) == 0;
+    return qev::CompletePick(picks.holes) == 2 && qev::CompletePick(picks.side) == 0;
 }
 
 }  // namespace bench

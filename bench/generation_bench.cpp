@@ -29,16 +29,13 @@ void BM_GenerateHoles(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     if (!PrepareCommand(state)) return;
     const GeneratedDrawing g = PlatesWithHoles(n);
-    qev::PickSpec holes;
-    holes.all = true;
-    qev::PickSpec side;
-    side.window = g.sideWindow;
+    const CommandPicks picks = PicksOf(g);
     outcome = Outcome{};
     for (auto _ : state) {
         state.PauseTiming();
         qev::LoadDrawing(g.drawing);
         state.ResumeTiming();
-        if (!RunCommand(holes, side)) {
+        if (!RunCommand(picks)) {
             state.SkipWithError("the picks did not run through");
             break;
         }
@@ -46,7 +43,7 @@ void BM_GenerateHoles(benchmark::State& state) {
     // Once more, untimed, for what it draws and the heap it takes.
     qev::LoadDrawing(g.drawing);
     bool ran = false;
-    const HeapUse heap = MeasureHeap([&] { ran = RunCommand(holes, side); });
+    const HeapUse heap = MeasureHeap([&] { ran = RunCommand(picks); });
     const qev::Drawing after = qev::SnapshotDrawing();
     int boltSegments = 0;
     for (const qev::Segment& s : after.segments) boltSegments += s.layer == morvel::SectionSettings.mLayerBolt ? 1 : 0;

@@ -82,13 +82,10 @@ void BM_CommandVsReplay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     if (!PrepareCommand(state)) return;
     const GeneratedDrawing g = PlatesWithHoles(n);
-    qev::PickSpec holes;
-    holes.all = true;
-    qev::PickSpec side;
-    side.window = g.sideWindow;
+    const CommandPicks picks = PicksOf(g);
     outcome = Outcome{};
     qev::LoadDrawing(g.drawing);
-    if (!RunCommand(holes, side)) {
+    if (!RunCommand(picks)) {
         state.SkipWithError("the picks did not run through");
         return;
     }
@@ -106,7 +103,7 @@ void BM_CommandVsReplay(benchmark::State& state) {
             qev::LoadDrawing(g.drawing);
             const bool runCommand = (turn == 0) == commandFirst;
             const Clock::time_point start = Clock::now();
-            ok = (runCommand ? RunCommand(holes, side) : CreateAgain(replay)) && ok;
+            ok = (runCommand ? RunCommand(picks) : CreateAgain(replay)) && ok;
             const Clock::time_point end = Clock::now();
             (runCommand ? command : again) = Seconds(start, end);
         }

@@ -51,25 +51,8 @@ private:
 
 enum Side { Below, Above, Left, Right };
 
-struct Generated {
-    qev::Drawing drawing;
+struct Generated : test_support::DrawingBuilder {
     qev::Box sideWindow;
-    int next = 10;
-
-    int Segment(int layer, const std::vector<FigureRecord>& figures, bool closed) {
-        qev::Segment s;
-        s.id = next++;
-        s.layer = layer;
-        s.closed = closed;
-        for (const FigureRecord& f : figures) {
-            qev::Element e;
-            e.id = next++;
-            e.figure = f;
-            s.elements.push_back(e);
-        }
-        drawing.segments.push_back(s);
-        return s.id;
-    }
 };
 
 // Counter-clockwise outline from (x0, y0); a cut corner makes it five lines, as real plates have.

@@ -1,6 +1,7 @@
 // The DXF export of any drawing that reads: written whole, with finite numbers only, or refused
 // with a message and no file; never an abort, and nothing but the file left in its folder.
 #include "fuzzing/fuzz_check.h"
+#include "fuzzing/fuzz_support.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/render/dxf_writer.h"
 
@@ -20,35 +21,7 @@ namespace fs = std::filesystem;
 
 const char* const kFileName = "out.dxf";
 
-void RemoveFolder(const fs::path* folder) {
-    std::error_code ec;
-    fs::remove_all(*folder, ec);
-}
-
-// One scratch folder per process, removed at exit.
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "morvel-fuzz-dxf-XXXXXX").string();
-        fuzz::Check(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch folder");
-        return fs::path(pattern);
-    }();
-    static const bool cleanup = [] {
-        std::atexit([] { RemoveFolder(&folder); });
-        return true;
-    }();
-    (void)cleanup;
-    return folder;
-}
-
-void EmptyFolder() {
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Folder(), ec)) fs::remove_all(entry.path(), ec);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const fs::path& Folder() { return fuzz::ScratchFolder("dxf"); }
 
 std::size_t FilesInFolder() {
     std::size_t n = 0;
@@ -88,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     qev::Drawing drawing;
     std::string error;
     if (!qevhost::ParseDrawing(input, "fuzz.json", drawing, error)) return 0;
-    EmptyFolder();
+    fuzz::EmptyFolder(Folder());
     const fs::path file = Folder() / kFileName;
     error.clear();
     if (!qevhost::WriteDxf(drawing, file.string(), error)) {
@@ -97,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     fuzz::Check(FilesInFolder() == 1, "an export reported written left no file");
-    CheckNumbers(ReadFile(file));
+    CheckNumbers(fuzz::ReadWholeFile(file));
     return 0;
 }

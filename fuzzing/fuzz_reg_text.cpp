@@ -2,6 +2,7 @@
 // writes back its source line for line; a text value set reads back equal after a write and a
 // parse, while every other value and every damaged line stays as it was.
 #include "fuzzing/fuzz_check.h"
+#include "fuzzing/fuzz_support.h"
 #include "platform/registry/reg_text.h"
 #include "platform/system/system.h"
 
@@ -87,22 +88,7 @@ std::pair<std::string, std::string> Target(const Document& doc) {
     return {"Software\\Fuzz", "Fuzz value"};
 }
 
-// Texts a value may hold, the input's own first bytes among them; no NUL, which ends REG_SZ data.
-std::string TextFor(const std::string& input) {
-    static const char* const kTexts[] = {
-        "", "plain", "quote \" and back \\ slash", "line\nbreak\r\nand\rreturn", "tab\there",
-        "\xED\x95\x9C\xEA\xB8\x80 \xC3\xA9", "\xF0\x9F\x98\x80 astral", "=\"[HKEY_CURRENT_USER\\x]\";", "trailing \\",
-    };
-    const std::size_t n = sizeof kTexts / sizeof kTexts[0];
-    const std::size_t pick = input.size() % (n + 1);
-    if (pick < n) return kTexts[pick];
-    std::wstring own;
-    for (std::size_t i = 0; i < input.size() && i < 24; ++i) {
-        const unsigned char b = static_cast<unsigned char>(input[i]);
-        own += static_cast<wchar_t>(b == 0 ? L'0' : b);
-    }
-    return platform::ToUtf8(own);
-}
+std::string TextFor(const std::string& input) { return platform::ToUtf8(fuzz::ValueTextFor(input)); }
 
 void CheckSetValue(const std::string& input, const Document& parsed) {
     const auto [path, name] = Target(parsed);

@@ -4,6 +4,7 @@
 // (damaged ones included), leaves no temporary file, and at most one copy of a damaged file,
 // holding the file as it was.
 #include "fuzzing/fuzz_check.h"
+#include "fuzzing/fuzz_support.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_file.h"
 #include "platform/system/system.h"
@@ -32,34 +33,7 @@ const char* const kFileName = "HKCU.reg";
 
 // ---- the scratch folder, one per process ----
 
-void RemoveFolder(const fs::path* folder) {
-    std::error_code ec;
-    fs::remove_all(*folder, ec);
-}
-
-const fs::path& Folder() {
-    static const fs::path folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "morvel-fuzz-registry-XXXXXX").string();
-        fuzz::Check(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch folder");
-        return fs::path(pattern);
-    }();
-    static const bool cleanup = [] {
-        std::atexit([] { RemoveFolder(&folder); });
-        return true;
-    }();
-    (void)cleanup;
-    return folder;
-}
-
-void EmptyFolder() {
-    std::error_code ec;
-    for (const fs::directory_entry& entry : fs::directory_iterator(Folder(), ec)) fs::remove_all(entry.path(), ec);
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+const fs::path& Folder() { return fuzz::ScratchFolder("registry"); }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -207,7 +181,7 @@ void CheckFolder(const std::string& original) {
         const std::string name = entry.path().filename().string();
         if (name == kFileName || name == std::string(kFileName) + ".lock") continue;
         fuzz::Check(IsDamagedCopy(name), "a file left beside the registry: " + name);
-        fuzz::Check(ReadFile(entry.path()) == original, name + " does not hold the file as it was");
+        fuzz::Check(fuzz::ReadWholeFile(entry.path()) == original, name + " does not hold the file as it was");
         ++copies;
     }
     fuzz::Check(copies <= 1, "more than one copy of the damaged file: " + std::to_string(copies));
@@ -227,22 +201,6 @@ void CheckOthersUnchanged(const Probes& p, const ReadMap& before, const std::wst
     }
 }
 
-// Texts a value may hold, the input's own first bytes among them; no NUL, which ends REG_SZ data.
-std::wstring TextFor(const std::string& input) {
-    static const std::wstring kTexts[] = {
-        L"", L"plain", L"quote \" and back \\ slash", L"line\nbreak\r\nand\rreturn", L"tab\there",
-        L"\uD55C\uAE00 \u00E9", L"\U0001F600 astral", L"=\"[HKEY_CURRENT_USER\\x]\";", L"trailing \\",
-    };
-    const std::size_t n = sizeof kTexts / sizeof kTexts[0];
-    const std::size_t pick = input.size() % (n + 1);
-    if (pick < n) return kTexts[pick];
-    std::wstring own;
-    for (std::size_t i = 0; i < input.size() && i < 24; ++i) {
-        const unsigned char b = static_cast<unsigned char>(input[i]);
-        own += static_cast<wchar_t>(b == 0 ? L'0' : b);
-    }
-    return own;
-}
 
 bool NameInInput(const std::string& input, const std::string& name) {
     std::string folded = input;
@@ -254,12 +212,12 @@ bool NameInInput(const std::string& input, const std::string& name) {
 void WriteNewValue(const std::string& input, const Probes& p, const ReadMap& before, const fs::path& file) {
     const std::wstring key = p.keys.front();
     const std::wstring name = L"FUZZ WRITTEN VALUE";
-    const std::wstring text = TextFor(input);
+    const std::wstring text = fuzz::ValueTextFor(input);
     platform::UserKey handle;
     if (platform::CreateUserKey(key, handle) != RegResult::Found) return;
     if (platform::WriteTextValue(handle, name, text) != RegResult::Found) return;
     fuzz::Check(ReadValue(key, name) == Read{RegResult::Found, text}, "a written " + Describe(key, name) + " reads back otherwise");
-    if (!NameInInput(input, "FUZZ WRITTEN VALUE")) CheckLinesKept(input, ReadFile(file));
+    if (!NameInInput(input, "FUZZ WRITTEN VALUE")) CheckLinesKept(input, fuzz::ReadWholeFile(file));
     CheckOthersUnchanged(p, before, key, {name});
     CheckFolder(input);
 }
@@ -273,7 +231,7 @@ void OverwriteValue(const std::string& input, const Probes& p, const ReadMap& be
         for (const std::wstring& n : p.names) if (Fold(n) == where.second) name = n;
         platform::UserKey handle;
         if (platform::OpenUserKey(key, handle) != RegResult::Found) return;
-        const std::vector<platform::TextValue> values = {{name, TextFor(input + "x")}, {L"Fuzz batch", L"second"}};
+        const std::vector<platform::TextValue> values = {{name, fuzz::ValueTextFor(input + "x")}, {L"Fuzz batch", L"second"}};
         if (platform::WriteTextValues(handle, values) != RegResult::Found) return;
         for (const platform::TextValue& v : values)
             fuzz::Check(ReadValue(key, v.name) == Read{RegResult::Found, v.text}, "a rewritten " + Describe(key, v.name) + " reads back otherwise");
@@ -287,13 +245,13 @@ void OverwriteValue(const std::string& input, const Probes& p, const ReadMap& be
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    EmptyFolder();
+    fuzz::EmptyFolder(Folder());
     const fs::path file = Folder() / kFileName;
     WriteFile(file, input);
     platform::UseRegistryFile(file.string());
     const Probes probes = FindProbes(input);
     const ReadMap before = ReadAll(probes);
-    fuzz::Check(ReadFile(file) == input, "a read changed the file");
+    fuzz::Check(fuzz::ReadWholeFile(file) == input, "a read changed the file");
     WriteNewValue(input, probes, before, file);
     // The batch goes on from what the first write left, as a second save in one run would.
     OverwriteValue(input, probes, ReadAll(probes));

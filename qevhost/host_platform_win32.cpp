@@ -16,30 +16,16 @@ constexpr int kMessageBoxTextId = 0xFFFF;   // the static that holds a message b
 
 HHOOK gWatch = nullptr;
 
-std::wstring ClassOf(HWND window) {
-    wchar_t name[64] = {};
-    GetClassNameW(window, name, 64);
-    return name;
-}
-
-std::wstring TextOf(HWND control) {
-    const int length = GetWindowTextLengthW(control);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int got = GetWindowTextW(control, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
 // A dialog box activated on the host's thread: a message box goes to the transcript and is
 // answered with OK; the framework's own dialogs are left to the session's dialog driver; any
 // other dialog is closed as by its caption's close button, since no session action can reach it.
 LRESULT CALLBACK OnWindowEvent(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_ACTIVATE) {
         const HWND window = reinterpret_cast<HWND>(wParam);
-        if (ClassOf(window) == L"#32770" && qevdialogs::TemplateOf(window) == 0) {
+        if (qevdialogs::ClassOf(window) == L"#32770" && qevdialogs::TemplateOf(window) == 0) {
             const HWND text = GetDlgItem(window, kMessageBoxTextId);
             if (text != nullptr) {
-                qev::EmitTranscript({"frameworkMessageBox", platform::ToUtf8(TextOf(text)), 0});
+                qev::EmitTranscript({"frameworkMessageBox", platform::ToUtf8(qevdialogs::TextOf(text)), 0});
                 PostMessageW(window, WM_COMMAND, IDOK, 0);
             } else {
                 PostMessageW(window, WM_CLOSE, 0, 0);

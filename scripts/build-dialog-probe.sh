@@ -25,7 +25,7 @@ compile() {   # source, extra flags...
   "$cxx" "${common[@]}" "$@" -c "$src" -o "$obj"
   objects+=("$obj")
 }
-for src in framework_win32.cpp data_exchange.cpp session_win32.cpp stored_png.cpp; do
+for src in framework_win32.cpp framework_common.cpp session_win32.cpp stored_png.cpp; do
   compile "$root/platform/dialogs/$src" "${platform_flags[@]}"
 done
 for src in morvel_dlg.cpp pickers.cpp swatches.cpp ui_resources.cpp; do

@@ -1,4 +1,5 @@
-// Data exchange between a dialog's members and its controls, the same over either backend.
+// What a dialog does the same over either backend: data exchange between its members and its
+// controls, and the default handlers a dialog class overrides.
 #include "platform/dialogs/framework.h"
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
@@ -14,3 +15,28 @@ void DDX_Text(CDataExchange* dx, int id, std::wstring& value) {
 void DDX_Control(CDataExchange* dx, int id, CStatic& control) {
     control.SubclassDlgItem(static_cast<UINT>(id), dx->m_pDlgWnd);
 }
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return TRUE;
+}
+
+BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+BOOL CDialog::OnCommand(UINT) { return FALSE; }
+BOOL CDialog::OnDoubleClick(UINT) { return FALSE; }
+void CDialog::OnPaint(CDC&) {}
+void CStatic::OnPaint(CDC&) {}

@@ -133,8 +133,6 @@ void CStatic::Invalidate(BOOL) {
     if (parent_ != nullptr) ++parent_->invalidations_;
 }
 
-void CStatic::OnPaint(CDC&) {}
-
 // ---- dialogs ----
 
 CDialog::CDialog(UINT templateId, CDialog* owner) : templateId_(templateId), owner_(owner) {}
@@ -236,29 +234,6 @@ void CDialog::EndDialog(int result) {
     result_ = result;
 }
 
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
-}
-
-BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-BOOL CDialog::OnCommand(UINT) { return FALSE; }
-BOOL CDialog::OnDoubleClick(UINT) { return FALSE; }
-void CDialog::OnPaint(CDC&) {}
 
 // Plays the queued actions against the innermost open dialog, as its message loop would.
 struct DialogDriver {

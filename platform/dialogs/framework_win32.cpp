@@ -366,8 +366,6 @@ void CStatic::Invalidate(BOOL erase) {
     if (hwnd_ != nullptr) InvalidateRect(hwnd_, nullptr, erase);
 }
 
-void CStatic::OnPaint(CDC&) {}
-
 // ---- dialogs ----
 
 CDialog::CDialog(UINT templateId, CDialog* owner) : templateId_(templateId), owner_(owner) {}
@@ -390,12 +388,6 @@ void CDialog::EndDialog(int result) {
         ownerDisabled_ = false;
     }
     ShowWindow(hwnd_, SW_HIDE);
-}
-
-BOOL CDialog::UpdateData(BOOL saveAndValidate) {
-    CDataExchange dx(this, saveAndValidate);
-    DoDataExchange(&dx);
-    return TRUE;
 }
 
 void CDialog::SetDlgItemText(int id, const std::wstring& text) {
@@ -468,20 +460,3 @@ void CDialog::Invalidate(BOOL erase) {
 
 void CDialog::PaintWindow(CDC& dc) { Win32Windows::PaintWindow(*this, dc); }
 
-BOOL CDialog::PreTranslateMessage(MSG*) { return FALSE; }
-void CDialog::DoDataExchange(CDataExchange*) {}
-
-BOOL CDialog::OnInitDialog() {
-    UpdateData(FALSE);
-    return TRUE;
-}
-
-void CDialog::OnOK() {
-    if (!UpdateData(TRUE)) return;
-    EndDialog(IDOK);
-}
-
-void CDialog::OnCancel() { EndDialog(IDCANCEL); }
-BOOL CDialog::OnCommand(UINT) { return FALSE; }
-BOOL CDialog::OnDoubleClick(UINT) { return FALSE; }
-void CDialog::OnPaint(CDC&) {}

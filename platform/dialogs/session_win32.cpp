@@ -27,23 +27,9 @@ DriverState& Driver() {
     return state;
 }
 
-std::wstring ClassOf(HWND window) {
-    wchar_t name[32] = {};
-    GetClassNameW(window, name, 32);
-    return name;
-}
-
-bool IsClass(HWND window, const wchar_t* name) { return lstrcmpiW(ClassOf(window).c_str(), name) == 0; }
+bool IsClass(HWND window, const wchar_t* name) { return lstrcmpiW(qevdialogs::ClassOf(window).c_str(), name) == 0; }
 
 LONG StyleOf(HWND window) { return GetWindowLongW(window, GWL_STYLE); }
-
-std::wstring TextOf(HWND window) {
-    const int length = GetWindowTextLengthW(window);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int got = GetWindowTextW(window, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
 
 enum class Target { Nothing, Button, NotifyStatic, Edit };
 
@@ -221,7 +207,7 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
 void Opened(HWND dialog) {
     DriverState& d = Driver();
     d.open.push_back(dialog);
-    qev::EmitTranscript({"dialogOpened", platform::ToUtf8(TextOf(dialog)), static_cast<int>(qevdialogs::TemplateOf(dialog))});
+    qev::EmitTranscript({"dialogOpened", platform::ToUtf8(qevdialogs::TextOf(dialog)), static_cast<int>(qevdialogs::TemplateOf(dialog))});
     if (d.timer == 0) d.timer = SetTimer(nullptr, 0, kTickMilliseconds, &OnTick);
 }
 

@@ -6,6 +6,8 @@
 #include "platform/qevlib/drawing.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace test_support {
 
@@ -55,5 +57,35 @@ inline qev::HoleStepValue Step(int type, int layer, double diameter, bool throug
     s.entry = entry;
     return s;
 }
+
+// Builds a drawing in code, handing out ids in order, so the caller knows every segment and
+// element by number.
+struct DrawingBuilder {
+    qev::Drawing drawing;
+    int next = 10;
+
+    int Segment(int layer, const std::vector<FigureRecord>& figures, bool closed) {
+        qev::Segment s;
+        s.id = next++;
+        s.layer = layer;
+        s.closed = closed;
+        s.elements.reserve(figures.size());
+        for (const FigureRecord& f : figures) {
+            qev::Element e;
+            e.id = next++;
+            e.figure = f;
+            s.elements.push_back(e);
+        }
+        drawing.segments.push_back(std::move(s));
+        return drawing.segments.back().id;
+    }
+
+    // A closed outline of four lines, counter-clockwise from (x0, y0).
+    int Rectangle(int layer, double x0, double y0, double x1, double y1) {
+        return Segment(layer, {LineFig(x0, y0, x1, y0), LineFig(x1, y0, x1, y1), LineFig(x1, y1, x0, y1),
+                               LineFig(x0, y1, x0, y0)},
+                       true);
+    }
+};
 
 }  // namespace test_support

@@ -73,4 +73,21 @@ FigureRecord LineRecord(const Point& a, const Point& b) {
     return record;
 }
 
+bool IsLineKind(int kind) { return kind == QEV_FIG_LINE || kind == QEV_FIG_LINE_OWN; }
+
+bool IsArcKind(int kind) { return kind == QEV_FIG_ARC || kind == QEV_FIG_ARC_OWN; }
+
+FigureRecord PlainFigure(const FigureRecord& own) {
+    if (IsLineKind(own.kind)) return LineRecord(own.u.line.start, own.u.line.end);
+    if (!IsArcKind(own.kind)) return own;
+    FigureRecord arc;
+    std::memset(&arc, 0, sizeof arc);
+    arc.kind = QEV_FIG_ARC;
+    arc.u.arc.centre = own.u.arc.centre;
+    arc.u.arc.start = own.u.arc.start;
+    arc.u.arc.end = own.u.arc.end;
+    arc.u.arc.radius = own.u.arc.radius;
+    return arc;
+}
+
 }  // namespace morvel

@@ -52,6 +52,13 @@ bool Coincide(const Point& a, const Point& b);
 // The line figure from a to b; every other byte of the record is zero.
 FigureRecord LineRecord(const Point& a, const Point& b);
 
+// An element's own record may carry a line as kind 1 or 8 and an arc as kind 3 or 7, laid out
+// alike. Lines and arcs come back as kind 1 or 3 holding only their named values (the host may
+// fill the other bytes with anything); every other kind comes back as it is.
+bool IsLineKind(int kind);
+bool IsArcKind(int kind);
+FigureRecord PlainFigure(const FigureRecord& own);
+
 // ---- chains of figures in a host segment ----
 
 // Builds figures[0 .. count-1] into segment in that order: the last is appended, each earlier one

@@ -73,7 +73,10 @@ bool ReadElement(int element, FigureRecord& record) {
     const int* instance = QevSgmGetInstance(QevElmGetSegment(element));
     if (instance == nullptr) return false;
     const FigureRef ref{*instance, element};
-    return QevFigGetFigure(&ref, &record) == 0;
+    // The host promises only -1 for a failure; any other answer is a record read.
+    if (QevFigGetFigure(&ref, &record) < 0) return false;
+    record = PlainFigure(record);
+    return true;
 }
 
 // Start and end of a line or an arc; other kinds have no chain ends.

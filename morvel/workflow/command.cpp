@@ -192,7 +192,7 @@ bool GetElementFigure(int instance, int elementId, FigureRecord& figure) {
 int MatchFigure(const FigureRecord* figures, int count, const FigureRecord& own) {
     for (int i = 0; i < count; ++i) {
         const FigureRecord& f = figures[i];
-        if (f.kind == QEV_FIG_LINE && (own.kind == QEV_FIG_LINE || own.kind == QEV_FIG_LINE_OWN)) {
+        if (f.kind == QEV_FIG_LINE && IsLineKind(own.kind)) {
             const QevPoint& fs = f.u.line.start;
             const QevPoint& fe = f.u.line.end;
             const QevPoint es{own.u.raw[0], own.u.raw[1]};   // offsets 8/16
@@ -200,7 +200,7 @@ int MatchFigure(const FigureRecord* figures, int count, const FigureRecord& own)
             if (SameDirection(DirectionAngle(fs, fe), DirectionAngle(fs, ee)) &&
                 SameDirection(DirectionAngle(fe, fs), DirectionAngle(fe, es)))
                 return i;
-        } else if (f.kind == QEV_FIG_ARC && (own.kind == QEV_FIG_ARC || own.kind == QEV_FIG_ARC_OWN)) {
+        } else if (f.kind == QEV_FIG_ARC && IsArcKind(own.kind)) {
             if (NearRaw(f, own, 0, 6)) return i;             // centre, start, end (8 .. 48), radius 56
         } else if (f.kind == QEV_FIG_THREE_POINT && own.kind == QEV_FIG_THREE_POINT) {
             if (NearRaw(f, own, 0, 7)) return i;             // points 8 .. 48, values 56 and 64

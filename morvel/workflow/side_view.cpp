@@ -69,7 +69,7 @@ void GrowBox(const FigureRef& ref, Box& box) {
          element = QevElmGetNextElementId(element)) {
         const FigureRef own{ref.instance, element};
         FigureRecord f{};
-        if (QevFigGetFigure(&own, &f) < 0 || f.kind != QEV_FIG_LINE) continue;
+        if (QevFigGetFigure(&own, &f) < 0 || !IsLineKind(f.kind)) continue;
         GrowByPoint(box, f.u.line.start);
         GrowByPoint(box, f.u.line.end);
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace morvel {
 namespace {
@@ -95,6 +96,42 @@ TEST(StepAlong, ADirectionStepsToTheSameBitsAsItsAngle) {
             EXPECT_EQ(StepAlong(from, phi, k).x, expected.x);
             EXPECT_EQ(StepAlong(from, phi, k).y, expected.y);
         }
+    }
+}
+
+// An element's own record as the host may hand it out: the kind given, every byte garbage.
+FigureRecord GarbageRecord(int kind) {
+    FigureRecord record;
+    std::memset(&record, 0xA5, sizeof record);
+    record.kind = kind;
+    return record;
+}
+
+TEST(PlainFigure, ReadsOwnKindsAsTheLineOrArcTheyAre) {
+    struct Row { const char* name; int own; int plain; int named; };
+    const Row rows[] = {
+        {"line", QEV_FIG_LINE, QEV_FIG_LINE, 4},
+        {"line as its own kind", QEV_FIG_LINE_OWN, QEV_FIG_LINE, 4},
+        {"arc", QEV_FIG_ARC, QEV_FIG_ARC, 7},
+        {"arc as its own kind", QEV_FIG_ARC_OWN, QEV_FIG_ARC, 7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FigureRecord own = GarbageRecord(row.own);
+        for (int i = 0; i < row.named; ++i) own.u.raw[i] = i + 1.5;
+        const FigureRecord plain = PlainFigure(own);
+        EXPECT_EQ(plain.kind, row.plain);
+        EXPECT_EQ(plain.reserved, 0);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(plain.u.raw[i], i < row.named ? i + 1.5 : 0.0) << i;
+    }
+}
+
+TEST(PlainFigure, LeavesOtherKindsAsTheyAre) {
+    for (int kind : {int{QEV_FIG_CIRCLE}, int{QEV_FIG_POINT}, int{QEV_FIG_THREE_POINT}, 0, 42}) {
+        SCOPED_TRACE(kind);
+        const FigureRecord own = GarbageRecord(kind);
+        const FigureRecord plain = PlainFigure(own);
+        EXPECT_EQ(std::memcmp(&plain, &own, sizeof own), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 /* QevLib: the host CAD system's drawing library, as the plug-in sees it.
  * C declarations with the host's exact record layouts. Ids are 32-bit ints; -1 means none or
- * failure. Texts are zero-terminated wide strings. Segment and element operations take plain ids,
+ * failure, and no call promises a particular value for a success unless noted below: results are
+ * tested for failure (< 0), never for 0. Texts are zero-terminated wide strings. Segment and element operations take plain ids,
  * except where a FigureRef is passed: there the instance must match the segment's, else -1. */
 #ifndef MORVEL_HOST_QEVLIB_H
 #define MORVEL_HOST_QEVLIB_H
@@ -130,7 +131,7 @@ QEVLIB_API int QevCtlSetReadyFunc(QevReadyFunc callback, const wchar_t* text);
 
 /* ---- Evt ---------------------------------------------------------------------------------- */
 QEVLIB_API int QevEvtSetEventMask(int mask);
-QEVLIB_API int QevEvtSetObject(const int object[4]);
+QEVLIB_API int QevEvtSetObject(int object[4]);              /* the host may write into it */
 QEVLIB_API int QevEvtSetCompareFunction(QevCompareFunc filter);
 
 /* ---- Msg ---------------------------------------------------------------------------------- */
@@ -158,7 +159,7 @@ QEVLIB_API int QevSgmDeleteSegment2(int segment);
 QEVLIB_API int QevSgmChangeProjection(int segment, int plane);   /* new segment id */
 QEVLIB_API int QevSgmGetLayer(int segment);
 QEVLIB_API int QevSgmGetType(int segment);                       /* 0 ordinary */
-QEVLIB_API int QevSgmHasAttribute(int segment, int n);           /* 1 yes, 0 no, -1 */
+QEVLIB_API int QevSgmHasAttribute(int segment, int n);           /* > 0 yes, 0 no, -1 */
 QEVLIB_API int QevSgmGetElementCount(int segment);
 QEVLIB_API int QevSgmGetHeadElementId(int segment);
 QEVLIB_API int QevSgmGetTailElementId(int segment);
@@ -171,8 +172,8 @@ QEVLIB_API int QevElmGetElementOrder(int element);               /* 1-based */
 
 /* ---- Fig: figures ------------------------------------------------------------------------- */
 QEVLIB_API int QevFigGetFigure2(const FigureRef* segment, FigureRecord* records, int max); /* count */
-QEVLIB_API int QevFigGetFigure(const FigureRef* element, FigureRecord* record);           /* 0 */
-QEVLIB_API int QevFigIsClosed(int segment);                      /* 1 closed, 0 open, -1 */
+QEVLIB_API int QevFigGetFigure(const FigureRef* element, FigureRecord* record);           /* -1 fails */
+QEVLIB_API int QevFigIsClosed(int segment);                      /* > 0 closed, 0 open, -1 */
 QEVLIB_API int QevFigCreateFigure(int segment, const FigureRecord* record);   /* element id */
 QEVLIB_API int QevFigInsertFigure(int element, const FigureRecord* record);   /* before element */
 QEVLIB_API int QevFigSetLineType(int element, const QevAttr* attr);

@@ -6,7 +6,9 @@
 #include "morvel/settings/settings.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <new>
 
 namespace morvel {
 namespace {
@@ -50,7 +52,9 @@ int OpenPick(const int object[4], QevCompareFunc filter, const wchar_t* cursor, 
              QevExecuteFunc execute) {
     QevIddClearSysIdData();
     QevEvtSetEventMask(kEventMask);
-    QevEvtSetObject(object);
+    // The host takes the pick object as a plain pointer and may write into it: never our constant.
+    int writable[4] = {object[0], object[1], object[2], object[3]};
+    QevEvtSetObject(writable);
     QevEvtSetCompareFunction(filter);
     QevMsgPutCursorMessage(cursor);
     QevMsgPutMessage(prompt);
@@ -59,6 +63,11 @@ int OpenPick(const int object[4], QevCompareFunc filter, const wchar_t* cursor, 
 }
 
 }  // namespace
+
+HoleDataRoom::HoleDataRoom() {
+    std::memset(bytes_, 0, sizeof bytes_);
+    data_ = new (bytes_) HoleData{};
+}
 
 // ---- callbacks: no exception may reach the host ----
 
@@ -137,9 +146,9 @@ int AcceptHoleElement(int elementId, int instance) {
     const FigureRef ref{instance, segment};
     const int hole = QevHolGetHoleId(&ref);
     if (hole == -1) return 0;
-    HoleData header{};
-    if (QevHolGetHoleData2(hole, &header) == -1) return 0;
-    return header.exclusion == 0 ? 1 : 0;
+    HoleDataRoom header;
+    if (QevHolGetHoleData2(hole, header.data()) < 0) return 0;
+    return header.data()->exclusion == 0 ? 1 : 0;
 }
 
 int AcceptSideViewElement(int elementId, int /*instance*/) {
@@ -147,7 +156,7 @@ int AcceptSideViewElement(int elementId, int /*instance*/) {
         const int segment = QevElmGetSegment(elementId);
         const int count = QevSgmGetElementCount(segment);
         if (count <= 3 || count >= 9) return 0;
-        if (QevFigIsClosed(segment) <= 0) return 0;
+        if (!HostSaysTrue(QevFigIsClosed(segment))) return 0;
         return IsChainClosed(segment) ? 1 : 0;
     } catch (...) {
         return 0;

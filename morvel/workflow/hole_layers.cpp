@@ -69,7 +69,8 @@ void SortByDepth(HoleItemList& list) {
 
 // Releases the hole's data on every way out of FillHoleLayers.
 struct HoleDataHold {
-    HoleData data{};
+    HoleDataRoom room;
+    HoleData& data = *room.data();
     ~HoleDataHold() { QevHoleFreeHoleData(&data); }
 };
 
@@ -107,7 +108,7 @@ bool FillHoleLayers(int holeIndex, int n, HoleLayer* db) {
     const double hx = HoleTable[holeIndex].x, hy = HoleTable[holeIndex].y;
 
     HoleDataHold hold;
-    if (QevHolGetHoleData(HoleTable[holeIndex].holeId, &hold.data) == -1) {
+    if (QevHolGetHoleData(HoleTable[holeIndex].holeId, &hold.data) < 0) {
         QevDlgMessageBox((L"구멍데이터[" + std::to_wstring(holeIndex) + L"]를 참조할수 없습니다.").c_str());
         return false;
     }

@@ -13,8 +13,9 @@ enum class CentreRead { Failed, NoCircle, Found };
 // ReadHoleCentre's walk, telling a hole without any circle apart from one whose centre was read.
 CentreRead ReadCentre(int holeId, double& x, double& y) {
     if (holeId == -1) return CentreRead::Failed;
-    HoleData data{};
-    if (QevHolGetHoleData(holeId, &data) == -1) {
+    HoleDataRoom room;
+    HoleData& data = *room.data();
+    if (QevHolGetHoleData(holeId, &data) < 0) {
         QevHoleFreeHoleData(&data);
         return CentreRead::Failed;
     }

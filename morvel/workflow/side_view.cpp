@@ -31,13 +31,14 @@ bool GrowByFigures(const FigureRef& ref, Box& box) {
         case QEV_FIG_LINE:
             GrowByPoint(box, f.u.line.start);
             GrowByPoint(box, f.u.line.end);
-            if (QevSgmHasAttribute(segment, QEV_SGM_ATTR_AUXILIARY) > 0 || QevSgmGetElementCount(segment) == 1) return false;
+            if (HostSaysTrue(QevSgmHasAttribute(segment, QEV_SGM_ATTR_AUXILIARY)) || QevSgmGetElementCount(segment) == 1)
+                return false;
             break;
         case QEV_FIG_CIRCLE: {
             const double cx = f.u.circle.centre.x, cy = f.u.circle.centre.y, r = f.u.circle.radius;
             GrowByPoint(box, cx - r, cy - r);
             GrowByPoint(box, cx + r, cy + r);
-            if (QevSgmHasAttribute(segment, QEV_SGM_ATTR_OUTLINE) <= 0) return false;
+            if (!HostSaysTrue(QevSgmHasAttribute(segment, QEV_SGM_ATTR_OUTLINE))) return false;
             break;
         }
         case QEV_FIG_ARC: {

@@ -6,9 +6,27 @@
 #include "morvel/host/qevlib.h"
 #include "morvel/tables/tables.h"
 
+#include <cstddef>
+
 namespace morvel {
 
 // ---- data types ----
+
+// Room for a hole's header: HoleData at the front of a zeroed buffer far larger than its 96
+// bytes. The host's header is only described up to the steps pointer; a host whose header is
+// longer writes into the rest of this room, never past the caller's stack.
+class HoleDataRoom {
+public:
+    HoleDataRoom();
+    HoleDataRoom(const HoleDataRoom&) = delete;
+    HoleDataRoom& operator=(const HoleDataRoom&) = delete;
+    HoleData* data() { return data_; }
+
+private:
+    static constexpr std::size_t kBytes = 1024;
+    alignas(HoleData) unsigned char bytes_[kBytes];
+    HoleData* data_;
+};
 
 // Which section figure draws an item, by its hole type code.
 enum class SectionFigure { Drill, Tap, Plain };
@@ -36,6 +54,10 @@ constexpr int kEventConfirm = 7;
 constexpr int kResultFinished = 0;
 constexpr int kResultGoOn = 2;
 constexpr int kResultNotHandled = 3;
+
+// A Boolean-like host answer (`QevFigIsClosed`, `QevSgmHasAttribute`) is true when positive: the
+// Parts ask only whether it "is true", and -1 (or any negative) is a failure, never a yes.
+inline bool HostSaysTrue(int answer) { return answer > 0; }
 
 // ---- command and picks (host callbacks) ----
 

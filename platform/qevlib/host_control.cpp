@@ -3,6 +3,7 @@
 
 #include "platform/qevlib/host_state.h"
 #include "platform/qevlib/shapes.h"
+#include "platform/qevlib/variation.h"
 
 #include <algorithm>
 #include <utility>
@@ -121,7 +122,12 @@ void ResetHost() {
     h.session = Session{};   // unreleased step arrays now show as leaks
     h.session.sink = std::move(sink);
     h.session.generation = generation + 1;
+    HostVariation().Set(HostVariation().On());
 }
+
+void SetHostVariation(bool on) { HostVariation().Set(on); }
+
+bool HostVariationOn() { return HostVariation().On(); }
 
 bool IsRegistered() { return Host().session.registered; }
 

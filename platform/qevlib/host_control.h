@@ -33,6 +33,12 @@ void LoadDrawing(const Drawing& drawing);
 Drawing SnapshotDrawing();
 void ResetHost();                                     // empty drawing, no plug-in state
 
+// The variation mode (platform/qevlib/README.md): answers the interface leaves open given
+// otherwise than by default. QEVLIB_VARIATION=1 turns it on for a process; this, for a test,
+// before the drawing is loaded. Either way ResetHost starts its sequence of values afresh.
+void SetHostVariation(bool on);
+bool HostVariationOn();
+
 // What a pick offers the compare function, in this order.
 struct PickSpec {
     std::vector<int> segments;      // their elements in chain order

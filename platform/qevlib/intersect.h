@@ -35,6 +35,7 @@ private:
 
 struct IntersectionScratch {
     std::vector<QevIntersection> points;   // the answer, valid until the next call
+    std::vector<QevIntersection> retired;  // the varied host's previous answer, spoilt
     std::vector<FigureRecord> figuresOfB;
     std::vector<Box> boxesOfB;
     PointGrid grid;

@@ -4,12 +4,14 @@
 #include "platform/qevlib/host_state.h"
 #include "platform/qevlib/intersect.h"
 #include "platform/qevlib/shapes.h"
+#include "platform/qevlib/variation.h"
 #include "platform/system/system.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -28,10 +30,14 @@ T Guard(T fallback, F&& body) {
 qev::Store& TheStore() { return Host().store; }
 qev::Session& TheSession() { return Host().session; }
 
+// What a call answers for a success that has no named value, and for a Boolean-like true.
+int Ok() { return qev::HostVariation().Success(); }
+int Yes() { return qev::HostVariation().Yes(); }
+
 int Message(const char* kind, const wchar_t* text) {
     if (!text) return -1;
     qev::EmitTranscript({kind, platform::ToUtf8(text), 0});
-    return 0;
+    return Ok();
 }
 
 void FillHeader(const qev::HoleRec& hole, HoleData* data) {
@@ -40,6 +46,7 @@ void FillHeader(const qev::HoleRec& hole, HoleData* data) {
     data->exclusion = hole.excluded;
     data->stepCount = static_cast<int>(hole.steps.size());
     data->steps = nullptr;
+    qev::HostVariation().FillUnnamed(*data);
 }
 
 void WriteStep(const qev::HoleStepValue& v, HoleStep* s) {
@@ -54,6 +61,7 @@ void WriteStep(const qev::HoleStepValue& v, HoleStep* s) {
     s->entry = v.entry;
     s->attr1 = v.attr1;
     s->attr2 = v.attr2;
+    qev::HostVariation().FillUnnamed(*s);
 }
 
 std::uintptr_t Hidden(const HoleStep* steps) { return ~reinterpret_cast<std::uintptr_t>(steps); }
@@ -117,35 +125,37 @@ int QevCtlRegisterQevLib2(QevEntryFunc entry, QevEntryFunc second, QevEntryFunc 
     s.second = second;
     s.third = third;
     s.arg = arg;
-    return 1;
+    return Yes();
 }
 
 int QevCtlSetExecuteFunc(QevExecuteFunc callback, const wchar_t*) {
     TheSession().execute = callback;
-    return 0;
+    return Ok();
 }
 
 int QevCtlSetReadyFunc(QevReadyFunc callback, const wchar_t*) {
     TheSession().ready = callback;
-    return 0;
+    return Ok();
 }
 
 /* ---- Evt ---------------------------------------------------------------------------------- */
 
 int QevEvtSetEventMask(int mask) {
     TheSession().eventMask = mask;
-    return 0;
+    return Ok();
 }
 
-int QevEvtSetObject(const int object[4]) {
+int QevEvtSetObject(int object[4]) {
     if (!object) return -1;
     std::memcpy(TheSession().object, object, sizeof TheSession().object);
-    return 0;
+    // A varied host writes the object back: a plug-in handing over read-only memory faults here.
+    if (qev::HostVariation().On()) std::memcpy(object, TheSession().object, sizeof TheSession().object);
+    return Ok();
 }
 
 int QevEvtSetCompareFunction(QevCompareFunc filter) {
     TheSession().compare = filter;
-    return 0;
+    return Ok();
 }
 
 /* ---- Msg ---------------------------------------------------------------------------------- */
@@ -160,7 +170,7 @@ int QevIddClearSysIdData(void) {
     qev::Session& s = TheSession();
     s.selection.clear();
     ++s.generation;
-    return 0;
+    return Ok();
 }
 
 int QevIddOpenSelIdData(int kind, void* s1, void* s2, void*) {
@@ -182,7 +192,7 @@ int QevIddGetHeadSelIdData(int handle, PickEntry* entry) {
     it->second.next = 0;
     if (it->second.entries.empty()) return -1;
     *entry = it->second.entries[it->second.next++];
-    return 0;
+    return Ok();
 }
 
 int QevIddGetNextSelIdData(int handle, PickEntry* entry) {
@@ -191,10 +201,10 @@ int QevIddGetNextSelIdData(int handle, PickEntry* entry) {
     qev::SelectionWalk& w = it->second;
     if (w.next >= w.entries.size()) return -1;
     *entry = w.entries[w.next++];
-    return 0;
+    return Ok();
 }
 
-int QevIddCloseSelIdData(int handle) { return TheSession().walks.erase(handle) ? 0 : -1; }
+int QevIddCloseSelIdData(int handle) { return TheSession().walks.erase(handle) ? Ok() : -1; }
 
 /* ---- Hol ---------------------------------------------------------------------------------- */
 
@@ -211,21 +221,22 @@ int QevHolGetHoleData(int hole, HoleData* data) {
         qev::HoleRec* h = TheStore().FindHole(hole);
         if (!h) return -1;
         FillHeader(*h, data);
-        if (h->steps.empty()) return 0;
+        qev::HostVariation().FillLongerHeader(data);
+        if (h->steps.empty()) return Ok();
         HoleStep* steps = LendSteps(TheSession().stepArrays, h->steps.size());
         for (std::size_t i = 0; i < h->steps.size(); ++i) WriteStep(h->steps[i], &steps[i]);
         data->steps = steps;
-        return 0;
+        return Ok();
     });
 }
 
 int QevHoleFreeHoleData(HoleData* data) {
     if (!data) return -1;
-    if (!data->steps) return 0;
+    if (!data->steps) return Ok();
     // Only arrays this host handed out are released; anything else is left alone.
     if (!TakeBackSteps(TheSession().stepArrays, data->steps)) return -1;
     data->steps = nullptr;
-    return 0;
+    return Ok();
 }
 
 int QevHolGetHoleData2(int hole, HoleData* header) {
@@ -234,7 +245,8 @@ int QevHolGetHoleData2(int hole, HoleData* header) {
     qev::HoleRec* h = TheStore().FindHole(hole);
     if (!h) return -1;
     FillHeader(*h, header);
-    return 0;
+    qev::HostVariation().FillLongerHeader(header);
+    return Ok();
 }
 
 int QevHolGetHoleSegmentId(int hole, FigureRef* refs, int max) {
@@ -260,7 +272,7 @@ int QevSgmCreateSegment(int kind, int) {
 }
 
 int QevSgmDeleteSegment2(int segment) {
-    return Guard(-1, [&] { return TheStore().DeleteSegment(segment) ? 0 : -1; });
+    return Guard(-1, [&] { return TheStore().DeleteSegment(segment) ? Ok() : -1; });
 }
 
 int QevSgmChangeProjection(int segment, int plane) {
@@ -281,7 +293,7 @@ int QevSgmHasAttribute(int segment, int n) {
     qev::SegmentRec* s = TheStore().FindSegment(segment);
     if (!s) return -1;
     for (int a : s->attributes)
-        if (a == n) return 1;
+        if (a == n) return Yes();
     return 0;
 }
 
@@ -330,8 +342,10 @@ int QevFigGetFigure2(const FigureRef* segment, FigureRecord* records, int max) {
         const qev::SegmentRec* s = store.FindSegment(*segment);
         if (!s) return -1;
         int count = 0;
-        for (const qev::ElementRec* e = store.Head(*s); e && count < max; e = store.Next(*e))
-            records[count++] = e->Figure();
+        for (const qev::ElementRec* e = store.Head(*s); e && count < max; e = store.Next(*e)) {
+            records[count] = e->Figure();
+            qev::HostVariation().FillUnnamed(records[count++]);
+        }
         return count;
     });
 }
@@ -342,13 +356,14 @@ int QevFigGetFigure(const FigureRef* element, FigureRecord* record) {
         qev::ElementRec* e = TheStore().FindElement(*element);
         if (!e) return -1;
         *record = e->Figure();
-        return 0;
+        qev::HostVariation().VaryOwnRecord(*record);
+        return Ok();
     });
 }
 
 int QevFigIsClosed(int segment) {
     qev::SegmentRec* s = TheStore().FindSegment(segment);
-    return s ? (s->closed ? 1 : 0) : -1;
+    return s ? (s->closed ? Yes() : 0) : -1;
 }
 
 int QevFigCreateFigure(int segment, const FigureRecord* record) {
@@ -365,26 +380,26 @@ int QevFigSetLineType(int element, const QevAttr* attr) {
     qev::ElementRec* e = TheStore().FindElement(element);
     if (!e || !attr) return -1;
     e->attr = *attr;
-    return 0;
+    return Ok();
 }
 
 int QevFigGetLineType(int element, QevAttr* attr) {
     qev::ElementRec* e = TheStore().FindElement(element);
     if (!e || !attr) return -1;
     *attr = e->attr;
-    return 0;
+    return Ok();
 }
 
 int QevFigSetClosed(int segment, int closed) {
     qev::SegmentRec* s = TheStore().FindSegment(segment);
     if (!s) return -1;
     s->closed = closed != 0;
-    return 0;
+    return Ok();
 }
 
 int QevFigDivide(int segment, const QevPoint* point, int parts[2]) {
     if (!point || !parts || !std::isfinite(point->x) || !std::isfinite(point->y)) return -1;
-    return Guard(-1, [&] { return TheStore().Divide(segment, *point, parts); });
+    return Guard(-1, [&] { return TheStore().Divide(segment, *point, parts) < 0 ? -1 : Ok(); });
 }
 
 /* ---- Ari ---------------------------------------------------------------------------------- */
@@ -413,9 +428,16 @@ int QevAriItsSgmSgm(int mode, int a, int b, const QevIntersection** points) {
         const qev::SegmentRec* sa = store.FindSegment(a);
         const qev::SegmentRec* sb = store.FindSegment(b);
         if (!sa || !sb) return -1;
-        qev::Session& session = TheSession();
-        const int count = qev::IntersectSegments(store, *sa, *sb, session.intersection);
-        const std::vector<QevIntersection>& found = session.intersection.points;
+        qev::IntersectionScratch& scratch = TheSession().intersection;
+        // A varied host answers in another buffer and spoils the one it gave out last time.
+        qev::Variation& variation = qev::HostVariation();
+        if (variation.On()) {
+            std::swap(scratch.points, scratch.retired);
+            variation.Poison(scratch.retired);
+        }
+        const int count = qev::IntersectSegments(store, *sa, *sb, scratch);
+        variation.VaryOrder(scratch.points);
+        const std::vector<QevIntersection>& found = scratch.points;
         *points = count == 0 ? nullptr : found.data();
         return count;
     });
@@ -427,12 +449,12 @@ int QevLyrGetCurrentLayer(void) { return TheStore().CurrentLayer(); }
 
 int QevLyrSetCurrentLayer(int layer) {
     if (layer < 0) return -1;
-    return Guard(-1, [&] { TheStore().SetCurrentLayer(layer); return 0; });
+    return Guard(-1, [&] { TheStore().SetCurrentLayer(layer); return Ok(); });
 }
 
 int QevLyrCreateLayer(int layer) {
     if (layer < 0) return -1;
-    return Guard(-1, [&] { TheStore().CreateLayer(layer); return 0; });
+    return Guard(-1, [&] { TheStore().CreateLayer(layer); return Ok(); });
 }
 
 /* ---- Cmt ---------------------------------------------------------------------------------- */
@@ -456,13 +478,13 @@ int QevCmtSetCharSize(int annotation, const double sizes[3]) {
     for (int i = 0; i < 3; ++i)
         if (!std::isfinite(sizes[i])) return -1;
     for (int i = 0; i < 3; ++i) n->note.charSize[i] = sizes[i];
-    return 0;
+    return Ok();
 }
 
 /* ---- Dlg ---------------------------------------------------------------------------------- */
 
 int QevDlgMessageBox(const wchar_t* text) {
-    return Guard(-1, [&] { return Message("messageBox", text) == 0 ? 1 : -1; });
+    return Guard(-1, [&] { return Message("messageBox", text) < 0 ? -1 : 1; });
 }
 
 }  // extern "C"

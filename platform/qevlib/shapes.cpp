@@ -122,9 +122,20 @@ void Widen(Box& box, QevPoint p) {
 
 }  // namespace
 
+int NamedValues(int kind) {
+    switch (kind) {
+    case QEV_FIG_LINE: return 4;
+    case QEV_FIG_CIRCLE: return 3;
+    case QEV_FIG_ARC: return 7;
+    case QEV_FIG_POINT: return 2;
+    default: return 10;
+    }
+}
+
 bool IsFinite(const FigureRecord& figure) {
-    for (double v : figure.u.raw)
-        if (!std::isfinite(v)) return false;
+    const int named = NamedValues(figure.kind);
+    for (int i = 0; i < named; ++i)
+        if (!std::isfinite(figure.u.raw[i])) return false;
     return true;
 }
 

@@ -15,7 +15,10 @@ constexpr double kParallelSine = 1e-12;
 // Where a point lies on a line or an arc, end points first.
 enum class Where { Off, AtStart, AtEnd, Inside };
 
-bool IsFinite(const FigureRecord& figure);
+// How many of a record's doubles (from offset 8) its kind names: 4 for a line, 3 for a circle,
+// 7 for an arc, 2 for a point, all 10 for any other kind. The other bytes are never read.
+int NamedValues(int kind);
+bool IsFinite(const FigureRecord& figure);     // its named values
 bool IsDrawable(const FigureRecord& figure);   // kind 1, 2, 3 or 9 with finite values
 bool Coincide(QevPoint p, QevPoint q);
 double Distance(QevPoint p, QevPoint q);

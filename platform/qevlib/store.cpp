@@ -2,9 +2,11 @@
 #include "platform/qevlib/store.h"
 
 #include "platform/qevlib/shapes.h"
+#include "platform/qevlib/variation.h"
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -13,9 +15,12 @@ namespace qev {
 
 // ---- records ----
 
+// Only the values the kind names are kept: whatever a caller left in the others is not a figure's.
 void ElementRec::SetFigure(const FigureRecord& figure) {
     kind = figure.kind;
-    std::memcpy(values, figure.u.raw, sizeof values);
+    const std::size_t named = static_cast<std::size_t>(std::min(shapes::NamedValues(kind), 7));
+    std::fill(std::begin(values), std::end(values), 0.0);
+    std::memcpy(values, figure.u.raw, named * sizeof(double));
 }
 
 // ---- Pool ----
@@ -140,7 +145,7 @@ namespace {
 
 SegmentRec ShapeOf(const Segment& s) {
     SegmentRec r;
-    r.instance = s.instance;
+    r.instance = s.instance + HostVariation().InstanceShift();
     r.layer = s.layer;
     r.projection = s.projection;
     r.type = s.type;
@@ -165,6 +170,8 @@ long long LargestId(const Drawing& d) {
 }  // namespace
 
 int Store::NewId() {
+    // A varied host leaves gaps: ids are only ids, never counted on to be dense.
+    nextId_ += HostVariation().IdGap();
     if (nextId_ > INT_MAX) return -1;
     return static_cast<int>(nextId_++);
 }
@@ -229,7 +236,7 @@ Drawing Store::Snapshot() const {
     for (const SegmentRec* r = FirstSegment(); r; r = NextSegment(*r)) {
         Segment s;
         s.id = r->id;
-        s.instance = r->instance;
+        s.instance = r->instance - HostVariation().InstanceShift();
         s.layer = r->layer;
         s.projection = r->projection;
         s.type = r->type;
@@ -390,6 +397,7 @@ int Store::CreateSegment(SegmentKind kind) {
     SegmentRec shape;
     shape.kind = kind;
     shape.layer = currentLayer_;
+    shape.instance += HostVariation().InstanceShift();
     AddSegment(shape, id, kNoSlot);
     return id;
 }

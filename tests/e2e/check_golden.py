@@ -2,6 +2,10 @@
 """Golden end-to-end check: plays one example session through qevhost and the real plug-in and
 compares the result drawing and the transcript with the references kept in golden/.
 
+With --variation the host answers where the interface leaves it open otherwise than by default
+(QEVLIB_VARIATION=1: ids with gaps among them, so the drawings are compared with every id replaced
+by its place in the file: the same figures in the same order, whatever their ids).
+
 On a mismatch the actual outputs are written beside the references as NAME.out.json,
 NAME.out.transcript.jsonl and NAME.out.png, and the differences are listed; on a pass those files
 are removed. tests/e2e/promote.sh makes the outputs the new references after a deliberate change."""
@@ -41,6 +45,26 @@ def differences(expected, actual, path="$"):
         yield f"{path}: expected {expected!r}, got {actual!r}"
 
 
+def renumbered(drawing):
+    """The drawing with each id replaced by its place among the drawing's ids, in file order, and
+    the holes' segment lists following their segments."""
+    places = {}
+
+    def place(kind, old):
+        return places.setdefault((kind, old), len(places) + 1)
+
+    for segment in drawing.get("segments", []):
+        segment["id"] = place("segment", segment["id"])
+        for element in segment.get("elements", []):
+            element["id"] = place("element", element["id"])
+        for note in segment.get("notes", []):
+            note["id"] = place("note", note["id"])
+    for hole in drawing.get("holes", []):
+        hole["id"] = place("hole", hole["id"])
+        hole["segments"] = [places.get(("segment", s), f"missing segment {s}") for s in hole["segments"]]
+    return drawing
+
+
 def read_lines(path):
     with open(path, encoding="utf-8") as f:
         return [json.loads(line) for line in f if line.strip()]
@@ -53,14 +77,22 @@ def main():
     parser.add_argument("--golden", required=True, help="folder of the references")
     parser.add_argument("--host-runner", help="run the host through this program (wine): paths then go "
                         "as Z:\\ paths, and the host keeps its settings in its own registry and draws no picture")
+    parser.add_argument("--variation", action="store_true",
+                        help="the host in its variation mode; ids are compared by their place only")
     args = parser.parse_args()
+    environment = dict(os.environ)
+    if args.variation:
+        environment["QEVLIB_VARIATION"] = "1"
+    compared = renumbered if args.variation else (lambda drawing: drawing)
 
     name = os.path.basename(args.session).replace(".session.json", "")
     ref_drawing = os.path.join(args.golden, f"{name}.result.json")
     ref_transcript = os.path.join(args.golden, f"{name}.transcript.jsonl")
-    out_drawing = os.path.join(args.golden, f"{name}.out.json")
-    out_transcript = os.path.join(args.golden, f"{name}.out.transcript.jsonl")
-    out_picture = os.path.join(args.golden, f"{name}.out.png")
+    # A varied run's outputs go beside the references under names of their own.
+    out = f"{name}.varied" if args.variation else name
+    out_drawing = os.path.join(args.golden, f"{out}.out.json")
+    out_transcript = os.path.join(args.golden, f"{out}.out.transcript.jsonl")
+    out_picture = os.path.join(args.golden, f"{out}.out.png")
 
     with tempfile.TemporaryDirectory() as scratch:
         drawing = os.path.join(scratch, "result.json")
@@ -76,7 +108,8 @@ def main():
                        "--out", drawing, "--transcript", transcript, "--png", picture]
         # Through a file: processes a host runner leaves behind would hold a pipe open.
         with tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="replace") as log:
-            run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+            run = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                 env=environment)
             log.seek(0)
             output = log.read()
         if run.returncode != 0:
@@ -92,7 +125,7 @@ def main():
             found.append("no reference yet")
         else:
             with open(ref_drawing, encoding="utf-8") as f:
-                found += list(differences(json.load(f), actual_drawing, "drawing"))
+                found += list(differences(compared(json.load(f)), compared(actual_drawing), "drawing"))
             found += list(differences(read_lines(ref_transcript), actual_transcript, "transcript"))
 
         if not found:

@@ -7,6 +7,8 @@ moved=0
 for folder in "$here/golden" "$here/cases"; do
   for out in "$folder"/*.out.json; do
     name=$(basename "$out" .out.json)
+    # A run under the host's variation mode is checked against the same references, never one.
+    case "$name" in *.varied) echo "not promoted: $name (fix the cause instead)"; continue ;; esac
     mv -- "$out" "$folder/$name.result.json"
     mv -- "$folder/$name.out.transcript.jsonl" "$folder/$name.transcript.jsonl"
     rm -f -- "$folder/$name.out.png"

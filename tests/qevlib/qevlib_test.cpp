@@ -1,11 +1,14 @@
 // The host drawing library stand-in: geometry answers, chain edits, holes, picks and snapshots.
 #include "morvel/host/qevlib.h"
 #include "platform/qevlib/host_control.h"
+#include "platform/qevlib/variation.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -877,7 +880,7 @@ TEST_F(Picks, StaleOrForeignSelectionValuesAreRefused) {
 }
 
 TEST_F(Picks, PickSettingsAreRecorded) {
-    const int object[4] = {16, 2, 0, 0};
+    int object[4] = {16, 2, 0, 0};
     QevEvtSetEventMask(32);
     QevEvtSetObject(object);
     const qev::PickSettings p = qev::CurrentPickSettings();
@@ -1078,6 +1081,178 @@ TEST_F(Snapshot, DegenerateRoundFiguresOfRadiusZeroLoadAndReadBack) {
     ASSERT_EQ(QevAriItsSgmSgm(3, got.segments[0].id, line, &points), 2);
     ExpectPoint({points[0].x, points[0].y}, 3, 4);
     ExpectPoint({points[1].x, points[1].y}, 7, 4);
+}
+
+// A record the plug-in hands back may carry anything in the bytes its kind does not name (the
+// host's own garbage, copied); it is taken, and kept without them.
+TEST_F(Chains, UnnamedBytesOfAGivenRecordAreIgnored) {
+    FigureRecord line = Line(0, 0, 5, 0);
+    std::memset(&line.reserved, 0xFF, sizeof line.reserved);
+    std::memset(line.u.raw + 4, 0xFF, 6 * sizeof(double));   // NaN where a line names nothing
+    const int s = QevSgmCreateSegment(0, 0);
+    ASSERT_GT(QevFigCreateFigure(s, &line), 0);
+    const std::vector<FigureRecord> back = Figures(s);
+    ASSERT_EQ(back.size(), 1u);
+    const FigureRecord clean = Line(0, 0, 5, 0);
+    EXPECT_EQ(0, std::memcmp(&back[0], &clean, sizeof clean));
+}
+
+// ---- the variation mode ---------------------------------------------------------------------
+
+bool AllZero(const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i)
+        if (p[i] != 0) return false;
+    return true;
+}
+
+class Varied : public Host {
+protected:
+    void SetUp() override {
+        Host::SetUp();
+        qev::SetHostVariation(true);
+        qev::LoadDrawing(SampleDrawing());
+    }
+    void TearDown() override {
+        Host::TearDown();
+        qev::SetHostVariation(false);
+    }
+    static constexpr int kShift = 40;
+};
+
+TEST_F(Varied, SuccessAndTrueAreNeitherZeroNorOne) {
+    const int s = MakeSegment({Line(0, 0, 5, 0), Line(5, 0, 5, 5)});
+    QevAttr attr{1, 2, 0};
+    const int head = QevSgmGetHeadElementId(s);
+    int object[4] = {16, 2, 0, 0};
+    const int successes[] = {QevFigSetLineType(head, &attr), QevFigGetLineType(head, &attr),
+                             QevFigSetClosed(s, 1), QevLyrSetCurrentLayer(3), QevLyrCreateLayer(4),
+                             QevEvtSetEventMask(32), QevEvtSetObject(object), QevIddClearSysIdData(),
+                             QevMsgPutMessage(L"x"), QevSgmDeleteSegment2(MakeSegment({Line(0, 0, 1, 0)}))};
+    for (int r : successes) EXPECT_GT(r, 0);
+    EXPECT_NE(std::set<int>(std::begin(successes), std::end(successes)).size(), 1u);   // not one value
+    EXPECT_EQ(object[0], 16);
+    EXPECT_EQ(object[1], 2);
+    EXPECT_GT(QevFigIsClosed(s), 1);
+    EXPECT_GT(QevSgmHasAttribute(40, 5), 1);
+    // The values the interface names keep their meaning.
+    EXPECT_EQ(QevSgmHasAttribute(40, 3), 0);
+    EXPECT_EQ(QevFigIsClosed(MakeSegment({})), 0);
+    EXPECT_EQ(QevFigSetLineType(999999, &attr), -1);
+    EXPECT_EQ(QevSgmDeleteSegment2(999999), -1);
+    EXPECT_EQ(QevDlgMessageBox(L"x"), 1);
+    const QevPoint off{50, 50};
+    int parts[2];
+    EXPECT_EQ(QevFigDivide(s, &off, parts), -1);
+    const QevPoint corner{5, 0};
+    EXPECT_GT(QevFigDivide(s, &corner, parts), 0);
+}
+
+TEST_F(Varied, IdsLeaveGapsAndInstancesAreShiftedInsideTheHostOnly) {
+    std::vector<int> ids;
+    for (int i = 0; i < 20; ++i) ids.push_back(QevSgmCreateSegment(0, 0));
+    bool gap = false;
+    for (std::size_t i = 1; i < ids.size(); ++i) {
+        EXPECT_GT(ids[i], ids[i - 1]);
+        gap = gap || ids[i] > ids[i - 1] + 1;
+    }
+    EXPECT_TRUE(gap);
+    EXPECT_GT(ids.front(), 103);
+
+    ASSERT_NE(QevSgmGetInstance(40), nullptr);
+    EXPECT_EQ(*QevSgmGetInstance(40), 2 + kShift);
+    EXPECT_EQ(*QevSgmGetInstance(ids.front()), 1 + kShift);
+    const FigureRef plain{2, 40}, shifted{2 + kShift, 40};
+    EXPECT_EQ(QevHolGetHoleId(&plain), -1);
+    EXPECT_EQ(QevHolGetHoleId(&shifted), 7);
+    // The drawing file keeps the plain numbers.
+    const qev::Drawing got = qev::SnapshotDrawing();
+    EXPECT_EQ(got.segments[1].instance, 2);
+    EXPECT_EQ(got.segments.back().instance, 1);
+}
+
+TEST_F(Varied, RecordsComeWithOwnKindsAndGarbageInTheirUnnamedBytes) {
+    const FigureRef line{2 + kShift, 100}, circle{2 + kShift, 101}, arc{2 + kShift, 102};
+    struct Row { const char* name; FigureRef ref; int kind; int named; FigureRecord plain; };
+    const Row rows[] = {
+        {"line as kind 8", line, QEV_FIG_LINE_OWN, 4, Line(0, 0, 80, 0)},
+        {"circle as it is", circle, QEV_FIG_CIRCLE, 3, Circle(20, 40, 4.5)},
+        {"arc as kind 7", arc, QEV_FIG_ARC_OWN, 7, Arc(0, 0, 5, 0, 90)},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FigureRecord own;
+        ASSERT_GT(QevFigGetFigure(&row.ref, &own), 0);
+        EXPECT_EQ(own.kind, row.kind);
+        for (int i = 0; i < row.named; ++i) EXPECT_EQ(own.u.raw[i], row.plain.u.raw[i]) << i;
+        EXPECT_FALSE(AllZero(own.u.raw + row.named, (10 - row.named) * sizeof(double)));
+    }
+    // The whole segment's records keep the plain kinds, with garbage beside their values.
+    const std::vector<FigureRecord> figures = Figures(40, 2 + kShift);
+    ASSERT_EQ(figures.size(), 4u);
+    EXPECT_EQ(figures[0].kind, QEV_FIG_LINE);
+    EXPECT_EQ(figures[2].kind, QEV_FIG_ARC);
+    EXPECT_FALSE(AllZero(figures[0].u.raw + 4, 6 * sizeof(double)));
+    // Handed back as they came, they are taken.
+    const int copy = QevSgmCreateSegment(0, 0);
+    for (const FigureRecord& f : figures) EXPECT_GT(QevFigCreateFigure(copy, &f), 0);
+}
+
+TEST_F(Varied, HoleDataHasALongerHeaderAndGarbageWhereNothingIsNamed) {
+    struct Room {
+        HoleData data;
+        unsigned char longer[qev::Variation::kLongerHeader];
+        unsigned char beyond[64];
+    } room;
+    std::memset(&room, 0, sizeof room);
+    ASSERT_GT(QevHolGetHoleData(7, &room.data), 0);
+    EXPECT_EQ(room.data.exclusion, 0);
+    ASSERT_EQ(room.data.stepCount, 1);
+    ASSERT_NE(room.data.steps, nullptr);
+    EXPECT_EQ(room.data.steps[0].diameter, 14);
+    EXPECT_EQ(room.data.steps[0].attr2.colour, 2);
+    EXPECT_FALSE(AllZero(room.data.reserved1, sizeof room.data.reserved1));
+    EXPECT_FALSE(AllZero(room.data.steps[0].reserved1, sizeof room.data.steps[0].reserved1));
+    EXPECT_FALSE(AllZero(room.longer, sizeof room.longer));
+    EXPECT_TRUE(AllZero(room.beyond, sizeof room.beyond));
+    EXPECT_GT(QevHoleFreeHoleData(&room.data), 0);
+    EXPECT_EQ(qev::UnreleasedHoleData(), 0);
+
+    std::memset(&room, 0, sizeof room);
+    ASSERT_GT(QevHolGetHoleData2(7, &room.data), 0);
+    EXPECT_EQ(room.data.steps, nullptr);
+    EXPECT_FALSE(AllZero(room.longer, sizeof room.longer));
+    EXPECT_TRUE(AllZero(room.beyond, sizeof room.beyond));
+}
+
+TEST_F(Varied, ThroughStepsSayNonZeroOtherThanOne) {
+    qev::Drawing d;
+    qev::Segment s;
+    s.id = 20;
+    d.segments = {s};
+    qev::HoleStepValue through;
+    through.through = true;
+    d.holes = {{7, 0, {20}, {through}}};
+    qev::LoadDrawing(d);
+    struct Room { HoleData data; unsigned char longer[qev::Variation::kLongerHeader]; } room{};
+    ASSERT_GT(QevHolGetHoleData(7, &room.data), 0);
+    EXPECT_NE(room.data.steps[0].through, 0);
+    EXPECT_NE(room.data.steps[0].through, 1);
+    QevHoleFreeHoleData(&room.data);
+}
+
+TEST_F(Varied, IntersectionsComeInAnotherOrderAndTheLastAnswerIsSpoilt) {
+    const int a = MakeSegment({Line(0, 0, 10, 0)});
+    const int b = MakeSegment({Line(2, -1, 2, 1), Line(2, 1, 6, 1), Line(6, 1, 6, -1)});
+    const QevIntersection* points = nullptr;
+    ASSERT_EQ(QevAriItsSgmSgm(3, a, b, &points), 2);
+    ExpectPoint({points[0].x, points[0].y}, 6, 0);   // by default (2, 0) comes first
+    ExpectPoint({points[1].x, points[1].y}, 2, 0);
+    const QevIntersection* earlier = points;
+    ASSERT_EQ(QevAriItsSgmSgm(3, b, a, &points), 2);
+    EXPECT_NE(points, earlier);
+    EXPECT_TRUE(std::isnan(earlier[0].x) && std::isnan(earlier[1].y));
+    ExpectPoint({points[0].x, points[0].y}, 6, 0);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ public:
     std::wstring m_LTypeName[kDrawingItemCount];
 
     // One row per setting: which control shows it and which member above holds it.
-    const std::vector<SettingControl>& Controls() const { return m_Controls.Rows(); }
+    const SettingControls& Controls() const { return m_Controls; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -3,7 +3,6 @@
 
 #include <utility>
 
-#include "morvel/geometry/check.h"
 #include "morvel/geometry/number_text.h"
 #include "morvel/ui/pickers.h"
 
@@ -30,12 +29,8 @@ SettingControls::SettingControls(const SettingDefault* settings, int settingCoun
     : settings_(settings), settingCount_(settingCount), rows_(std::move(rows)),
       ownStates_(new int[rows_.size()]()), ownTexts_(new std::wstring[rows_.size()]),
       openedText_(static_cast<std::size_t>(settingCount)), openedStored_(static_cast<std::size_t>(settingCount)) {
-    MORVEL_CHECK(static_cast<int>(rows_.size()) == settingCount);
-    std::vector<bool> seen(static_cast<std::size_t>(settingCount));
     for (std::size_t k = 0; k < rows_.size(); ++k) {
         SettingControl& row = rows_[k];
-        MORVEL_CHECK(row.setting >= 0 && row.setting < settingCount && !seen[row.setting]);
-        seen[row.setting] = true;
         if (row.kind == ControlKind::CheckBox && row.state == nullptr) row.state = &ownStates_[k];
         if (row.kind == ControlKind::ColorSwatch && row.swatch == nullptr) {
             ownSwatches_.push_back(std::make_unique<StaticMainColor>());
@@ -44,6 +39,16 @@ SettingControls::SettingControls(const SettingDefault* settings, int settingCoun
         if ((row.kind == ControlKind::EditField || row.kind == ControlKind::LineTypePicture) && row.text == nullptr)
             row.text = &ownTexts_[k];
     }
+}
+
+bool SettingControls::CoversEachSettingOnce() const {
+    if (static_cast<int>(rows_.size()) != settingCount_) return false;
+    std::vector<bool> seen(static_cast<std::size_t>(settingCount_));
+    for (const SettingControl& row : rows_) {
+        if (row.setting < 0 || row.setting >= settingCount_ || seen[row.setting]) return false;
+        seen[row.setting] = true;
+    }
+    return true;
 }
 
 const SettingControl* SettingControls::RowOfSetting(int setting) const {
@@ -73,7 +78,9 @@ std::wstring SettingControls::ReadValue(int setting, const std::wstring& subKey)
 // Reads go in load order, so that defaults are written in that order too.
 void SettingControls::Load(CDialog& dialog, const std::wstring& subKey) {
     for (int setting = 0; setting < settingCount_; ++setting) {
-        const SettingControl& row = *RowOfSetting(setting);
+        const SettingControl* shown = RowOfSetting(setting);
+        if (shown == nullptr) continue;
+        const SettingControl& row = *shown;
         std::wstring text = ReadValue(setting, subKey);
         switch (row.kind) {
         case ControlKind::CheckBox:
@@ -144,7 +151,9 @@ const SettingControl* SettingControls::Command(CDialog& dialog, UINT id, const s
 }
 
 std::wstring SettingControls::SavedText(int setting) const {
-    const SettingControl& row = *RowOfSetting(setting);
+    const SettingControl* shown = RowOfSetting(setting);
+    if (shown == nullptr) return openedText_[setting];
+    const SettingControl& row = *shown;
     switch (row.kind) {
     case ControlKind::CheckBox: return *row.state != 0 ? L"1" : L"0";
     case ControlKind::ColorSwatch: return row.swatch->m_ColorName;
@@ -159,6 +168,7 @@ std::wstring SettingControls::SavedText(int setting) const {
 void SettingControls::Save(const std::wstring& subKey) const {
     std::vector<SettingText> changed;
     for (int setting = 0; setting < settingCount_; ++setting) {
+        if (RowOfSetting(setting) == nullptr) continue;
         std::wstring text = SavedText(setting);
         if (openedStored_[setting] && text == openedText_[setting]) continue;
         changed.push_back(SettingText{settings_[setting].name, std::move(text)});

@@ -48,7 +48,8 @@ std::vector<SettingControl> ControlTable(const SettingControl (&rows)[N]) {
 // The walk over one table, for one dialog under one registry sub-key.
 class SettingControls {
 public:
-    // settings: the dialog's settings table, in load order. Every setting must have one row.
+    // settings: the dialog's settings table, in load order. A setting without a row is neither
+    // read nor saved; a dialog's test asserts CoversEachSettingOnce.
     SettingControls(const SettingDefault* settings, int settingCount, std::vector<SettingControl> rows);
 
     // Reads every value in load order (one that cannot be read takes its default, which is
@@ -68,6 +69,7 @@ public:
     int State(int setting) const { return *RowOfSetting(setting)->state; }
     const std::wstring& Text(int setting) const { return *RowOfSetting(setting)->text; }
     const std::vector<SettingControl>& Rows() const { return rows_; }
+    bool CoversEachSettingOnce() const;
     const SettingDefault& SettingOf(const SettingControl& row) const { return settings_[row.setting]; }
 
 private:

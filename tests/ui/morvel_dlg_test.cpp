@@ -317,6 +317,7 @@ TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
         {L"mLTypeNameBoltHead", IDC_BOLT_HEAD_LTYPE, ControlKind::LineTypePicture},
     };
     ASSERT_EQ(std::size(rows), std::size(morvel::SettingDefaults));
+    EXPECT_TRUE(MorvelDlg().Controls().CoversEachSettingOnce());
     for (const Row& row : rows) {
         SCOPED_TRACE(platform::ToUtf8(row.name));
         platform::UseRegistryFile((folder_ / (platform::ToUtf8(row.name) + ".reg")).string());

@@ -58,6 +58,7 @@ using SettingControlsTest = DialogTest;
 TEST_F(SettingControlsTest, OwnTableLoadsDefaultsAndSavesEachControlsValue) {
     QueueDialogActions({Click(IDC_IS_BOLT_DRAW), Text(IDC_LAYER_BOLT, "2.25 mm"), Click(IDOK)});
     OwnTableDlg dialog;
+    EXPECT_TRUE(dialog.controls_.CoversEachSettingOnce());
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.GetDlgItemText(IDC_LAYER_BOLT), L"2.25 mm");
     EXPECT_EQ(dialog.controls_.State(0), 1);

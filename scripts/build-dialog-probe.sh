@@ -28,7 +28,7 @@ compile() {   # source, extra flags...
 for src in framework_win32.cpp framework_common.cpp session_win32.cpp stored_png.cpp; do
   compile "$root/platform/dialogs/$src" "${platform_flags[@]}"
 done
-for src in morvel_dlg.cpp pickers.cpp swatches.cpp ui_resources.cpp; do
+for src in morvel_dlg.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
   compile "$root/morvel/ui/$src" "${platform_flags[@]}"
 done
 compile "$root/morvel/settings/settings.cpp" "${platform_flags[@]}"

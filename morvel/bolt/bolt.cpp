@@ -46,9 +46,10 @@ struct PlateVisit {
     int passed = 0;     // HoleThru items with the through flag before the first tapped one
 };
 
-bool IsTapped(const HoleItem& item) { return IsTappedType(item.type); }
-bool IsDrilled(const HoleItem& item) { return IsDrilledType(item.type); }
-bool IsPlain(const HoleItem& item) { return !IsTapped(item) && !IsDrilled(item); }
+BoltRole RoleOf(const HoleItem& item) { return HoleFamilyOf(item.type).boltRole; }
+bool IsTapped(const HoleItem& item) { return RoleOf(item) == BoltRole::Thread; }
+bool IsDrilled(const HoleItem& item) { return RoleOf(item) == BoltRole::PassThrough; }
+bool IsPlain(const HoleItem& item) { return RoleOf(item) == BoltRole::HeadSeat; }
 
 // The DB is filled only up to a list's room, so a larger count is a fault, not data.
 int ItemCount(const HoleItemList& list) {

@@ -1,9 +1,11 @@
 // The drafting rules the section figures and bolts follow, each number named once with its reason.
 #pragma once
 
+#include <climits>
+
 namespace morvel {
 
-// ---- drilled bores (hole types 101 to 199) ----
+// ---- drilled bores (SectionFigure::Drill) ----
 
 // A twist drill's point angle.
 constexpr double kDrillPointAngleDeg = 118;
@@ -11,21 +13,40 @@ constexpr double kDrillPointAngleDeg = 118;
 constexpr double kDrillFlankAngleDeg = 90 - kDrillPointAngleDeg / 2;
 static_assert(kDrillFlankAngleDeg == 31.0, "the drill flank angle is exactly 31 degrees");
 
-// ---- tapped bores (hole types 401 to 499) ----
+// ---- tapped bores (SectionFigure::Tap) ----
 
 // The thread runs out from its nominal to its core diameter at this angle to the axis.
 constexpr double kThreadRunOutAngleDeg = 30;
 // The tap drill goes on past the thread's run-out by half the nominal diameter.
 inline double TapDrillOverrun(double nominalDiameter) { return nominalDiameter * 0.5; }
 
-// ---- hole type codes ----
+// ---- hole type families ----
 
-constexpr int kDrilledTypeFirst = 101;
-constexpr int kDrilledTypeLast = 199;
-constexpr int kTappedTypeFirst = 401;
-constexpr int kTappedTypeLast = 499;
-inline bool IsDrilledType(int type) { return kDrilledTypeFirst <= type && type <= kDrilledTypeLast; }
-inline bool IsTappedType(int type) { return kTappedTypeFirst <= type && type <= kTappedTypeLast; }
+// The section figure that draws a step of the family.
+enum class SectionFigure { Drill, Tap, Plain };
+// What a step of the family is to a bolt: the tapped step it screws into, a drilled bore it
+// passes through, or a step whose bottom may seat its head.
+enum class BoltRole { Thread, PassThrough, HeadSeat };
+
+struct HoleFamily {
+    int firstCode;
+    int lastCode;
+    SectionFigure figure;
+    BoltRole boltRole;
+};
+
+constexpr HoleFamily kHoleFamilies[] = {
+    {101, 199, SectionFigure::Drill, BoltRole::PassThrough},
+    {401, 499, SectionFigure::Tap, BoltRole::Thread},
+};
+// Every code of no family above: a flat-bottomed figure, and a seat for a bolt's head.
+constexpr HoleFamily kOtherHoleFamily = {INT_MIN, INT_MAX, SectionFigure::Plain, BoltRole::HeadSeat};
+
+constexpr const HoleFamily& HoleFamilyOf(int typeCode) {
+    for (const HoleFamily& family : kHoleFamilies)
+        if (family.firstCode <= typeCode && typeCode <= family.lastCode) return family;
+    return kOtherHoleFamily;
+}
 
 // ---- bolts ----
 

@@ -33,6 +33,12 @@ void Draw(const Point (&points)[N], const QevAttr& attr, SegmentIdList& created)
     DrawChain(points, N, attr, created);
 }
 
+// A drill point's two flanks, recorded as the drill point the trimming may cut.
+void DrawDrillPoint(const Point (&points)[3], const QevAttr& attr, SegmentIdList& created) {
+    DrawChain(points, 3, attr, created);
+    created.drillPoints.push_back(created.back());
+}
+
 QevAttr SectionAttr(const HoleItem& item) {
     if (SectionSettings.IsNativeColorType) return item.native1;
     return QevAttr{SectionSettings.m_ColorSection, SectionSettings.mLTypeNameSection, 0};
@@ -209,7 +215,7 @@ void DrawTapBlind(HoleItem& item, const QevAttr& tap, const QevAttr& lower, doub
             Draw({thread.bottom[0], thread.bottom[1]}, lower, created);
         }
         Draw({coreFace[0], coreBottom[0], coreBottom[1], coreFace[1]}, lower, created);
-        Draw({coreBottom[0], tip, coreBottom[1]}, lower, created);
+        DrawDrillPoint({coreBottom[0], tip, coreBottom[1]}, lower, created);
     }
     item.axisStart = frame.E;
     item.axisEnd = tip;
@@ -300,7 +306,7 @@ bool DrawDrillSection(HoleItem& item, SegmentIdList& created) {
         } else {
             Draw({bore.face[1], bore.bottom[1], bore.bottom[0], bore.face[0]}, attr, created);
         }
-        Draw({bore.bottom[1], tip, bore.bottom[0]}, attr, created);
+        DrawDrillPoint({bore.bottom[1], tip, bore.bottom[0]}, attr, created);
     }
     item.axisStart = frame.E;
     item.axisEnd = tip;

@@ -31,14 +31,14 @@ Point FramePoint(const SectionFrame& frame, double s, double t);
 // such row wins; 0 when there is none.
 int FindTapRow(double diameter);
 
-// Drilled types (IsDrilledType): bore walls, chamfers, and for blind items the drill point.
+// SectionFigure::Drill (drawing_rules.h): bore walls, chamfers, and for blind items the drill point.
 bool DrawDrillSection(HoleItem& item, SegmentIdList& created);
 
-// Tapped types (IsTappedType): thread and tap-drill lines with the pitch from the tap master. False, after
+// SectionFigure::Tap: thread and tap-drill lines with the pitch from the tap master. False, after
 // the message box, when the master has no row for the item's diameter; the item is then unchanged.
 bool DrawTapSection(HoleItem& item, SegmentIdList& created);
 
-// Every other hole type: walls and chamfers with a flat bottom.
+// SectionFigure::Plain: walls and chamfers with a flat bottom.
 bool DrawPlainSection(HoleItem& item, SegmentIdList& created);
 
 // The plate's centre line over its drawn items, extended by mCLineThruLen at both ends.

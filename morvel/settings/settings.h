@@ -40,7 +40,8 @@ template <> struct SettingField<SettingKind::Color> { using type = int; };
 template <> struct SettingField<SettingKind::LineType> { using type = int; };
 
 // The settings, one row each, in load order: registry value name (also the field's name), kind,
-// and the text a missing value is created with. Adding a setting is adding a row here.
+// and the text a missing value is created with. Adding a setting is adding a row here, and one in
+// the settings dialog's control table (ui/morvel_dlg.cpp) when the dialog shows it.
 #define MORVEL_SETTINGS(X)                          \
     X(IsSectionDraw, Switch, L"1")                  \
     X(IsNativeColorType, Switch, L"0")              \

@@ -70,7 +70,13 @@ constexpr int kHoleLayerCapacity = 20;
 extern HoleLayer HoleLayerDB[kHoleLayerCapacity + 1];
 
 // ---- created segments, one table per plate ----
-using SegmentIdList = std::vector<std::uint32_t>;
+// The ids of the segments an item's figure created, in drawing order, and which of them are drill
+// points: the figure says so as it draws one, a kept part of one stays one, and the trimming cuts
+// no other segment's point.
+struct SegmentIdList : std::vector<std::uint32_t> {
+    using std::vector<std::uint32_t>::vector;
+    std::vector<std::uint32_t> drillPoints;
+};
 struct CreatedSegments {
     SegmentIdList up, down, thru;
 };

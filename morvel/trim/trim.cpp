@@ -4,7 +4,6 @@
 #include "morvel/geometry/check.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -17,8 +16,6 @@ namespace {
 constexpr int kCopyCapacity = 100;
 // How far along its head element a part is probed; keeps the probe off the step line itself.
 constexpr double kProbeStep = 0.1;
-// Degrees within which a line counts as axis-parallel and so cannot be a drill-point line.
-constexpr double kAxisParallelDegrees = 1.0 / 1000000.0;
 
 const wchar_t kDivisionFailed[] = L"도형의 분할점을 찾을 수 없습니다.";
 
@@ -62,10 +59,20 @@ void DeleteWalls(const Walls& walls) {
 
 int SegmentAt(const SegmentIdList& list, std::size_t k) { return static_cast<int>(list[k]); }
 
+bool IsDrillPoint(const SegmentIdList& list, std::uint32_t segment) {
+    return std::find(list.drillPoints.begin(), list.drillPoints.end(), segment) != list.drillPoints.end();
+}
+
+void ForgetDrillPoint(SegmentIdList& list, std::uint32_t segment) {
+    list.drillPoints.erase(std::remove(list.drillPoints.begin(), list.drillPoints.end(), segment),
+                           list.drillPoints.end());
+}
+
 // Deletes every segment of list in list order and empties it, so no dead id stays behind.
 void DeleteSegments(SegmentIdList& list) {
     for (std::size_t k = 0; k < list.size(); ++k) QevSgmDeleteSegment2(SegmentAt(list, k));
     list.clear();
+    list.drillPoints.clear();
 }
 
 bool ReadElement(int element, FigureRecord& record) {
@@ -117,19 +124,6 @@ bool ImproveCut(int wall, int segment, const Point& reference, StepRule rule, Po
 }
 
 // ---- CutDrillPoint ----
-
-// Within the tolerance of 0, 90, 180 or 270 degrees; 360 closes the circle at 0.
-bool IsAxisParallel(const FigureRecord& line) {
-    const double degrees = ToDegrees(DirectionAngle(line.u.line.start, line.u.line.end));
-    for (double target : {0.0, 90.0, 180.0, 270.0, 360.0}) {
-        if (std::fabs(degrees - target) < kAxisParallelDegrees) return true;
-    }
-    return false;
-}
-
-bool IsDrillPointLine(const FigureRecord& record) {
-    return record.kind == QEV_FIG_LINE && !IsAxisParallel(record);
-}
 
 // The segment H, E, T; -1 (and nothing left behind) when the host refuses any part of it.
 int BuildCutPoint(const FigureRecord& head, const FigureRecord& edge, const FigureRecord& tail,
@@ -191,8 +185,9 @@ QevAttr HeadAttributes(int segment) {
     return attr;
 }
 
-// A part inside the keep interval survives as a fresh copy at the list's end; the part goes.
-void KeepOrDropPart(int part, const KeepInterval& interval, const QevAttr& attr,
+// A part inside the keep interval survives as a fresh copy at the list's end, a drill point
+// still when it was part of one; the part goes.
+void KeepOrDropPart(int part, const KeepInterval& interval, const QevAttr& attr, bool drillPoint,
                     SegmentIdList& list) {
     Point probe{0, 0};
     if (ProbePoint(part, probe) && interval.Contains(probe)) {
@@ -200,19 +195,25 @@ void KeepOrDropPart(int part, const KeepInterval& interval, const QevAttr& attr,
         if (copy != -1) {
             ApplyAttributes(copy, attr);
             list.push_back(static_cast<std::uint32_t>(copy));
+            if (drillPoint) list.drillPoints.push_back(static_cast<std::uint32_t>(copy));
         }
     }
     QevSgmDeleteSegment2(part);
 }
 
-void KeepOrDropParts(const int* parts, int count, const KeepInterval& interval,
+void KeepOrDropParts(const int* parts, int count, const KeepInterval& interval, bool drillPoint,
                      SegmentIdList& list) {
     const QevAttr attr = HeadAttributes(parts[0]);
-    for (int i = 0; i < count; ++i) KeepOrDropPart(parts[i], interval, attr, list);
+    for (int i = 0; i < count; ++i) KeepOrDropPart(parts[i], interval, attr, drillPoint, list);
 }
 
-void EraseEntry(SegmentIdList& list, std::size_t k) {
+// True when the entry was a drill point.
+bool EraseEntry(SegmentIdList& list, std::size_t k) {
+    const std::uint32_t segment = list[k];
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(k));
+    const bool drillPoint = IsDrillPoint(list, segment);
+    ForgetDrillPoint(list, segment);
+    return drillPoint;
 }
 
 // No crossing: the segment lies wholly on one side of the step line.
@@ -234,8 +235,8 @@ void DropIfBeyondStep(SegmentIdList& list, std::size_t k, const Point& anchor, c
 void SplitOnce(SegmentIdList& list, std::size_t k, const Point& p, const KeepInterval& interval) {
     int parts[2] = {-1, -1};
     if (QevFigDivide(SegmentAt(list, k), &p, parts) == -1) return;
-    EraseEntry(list, k);
-    KeepOrDropParts(parts, 2, interval, list);
+    const bool drillPoint = EraseEntry(list, k);
+    KeepOrDropParts(parts, 2, interval, drillPoint, list);
 }
 
 // Two crossings: three parts. False when the second point lies in neither part of the first
@@ -255,14 +256,15 @@ bool SplitTwice(SegmentIdList& list, std::size_t k, const Point& first, const Po
         parts[1] = q[0];
         parts[2] = q[1];
     } else {
-        list[k] = static_cast<std::uint32_t>(o[0]);
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(k) + 1,
-                    static_cast<std::uint32_t>(o[1]));
+        const bool drillPoint = EraseEntry(list, k);
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(k), {static_cast<std::uint32_t>(o[0]),
+                                                                    static_cast<std::uint32_t>(o[1])});
+        if (drillPoint) list.drillPoints.insert(list.drillPoints.end(), {list[k], list[k + 1]});
         QevDlgMessageBox(kDivisionFailed);
         return false;
     }
-    EraseEntry(list, k);
-    KeepOrDropParts(parts, 3, interval, list);
+    const bool drillPoint = EraseEntry(list, k);
+    KeepOrDropParts(parts, 3, interval, drillPoint, list);
     return true;
 }
 
@@ -366,14 +368,15 @@ int FindStepBottom(int w1, int w2, const SegmentIdList& list, const Point& refer
 void CutDrillPoint(SegmentIdList& list, int g, const Point& k1, const Point& k2) {
     MORVEL_CHECK(g >= 0 && static_cast<std::size_t>(g) < list.size());
     const int point = SegmentAt(list, static_cast<std::size_t>(g));
-    if (QevSgmGetElementCount(point) != 2) return;
+    // Only a point still of its two flanks is cut; one cut already, or a part of one, stays.
+    if (!IsDrillPoint(list, list[static_cast<std::size_t>(g)]) || QevSgmGetElementCount(point) != 2) return;
     FigureRecord head;
     FigureRecord tail;
     if (!ReadElement(QevSgmGetHeadElementId(point), head) ||
         !ReadElement(QevSgmGetTailElementId(point), tail)) {
         return;
     }
-    if (!IsDrillPointLine(head) || !IsDrillPointLine(tail)) return;
+    if (head.kind != QEV_FIG_LINE || tail.kind != QEV_FIG_LINE) return;
 
     // The edge runs from the cut point nearer the head's start; a tie takes K2 first.
     const Point start = head.u.line.start;
@@ -391,6 +394,7 @@ void CutDrillPoint(SegmentIdList& list, int g, const Point& k1, const Point& k2)
     const int cut = BuildCutPoint(head, edge, tail, attr);
     if (cut == -1) return;      // the drawn point stays rather than vanish
     QevSgmDeleteSegment2(point);
+    ForgetDrillPoint(list, list[static_cast<std::size_t>(g)]);
     list[static_cast<std::size_t>(g)] = static_cast<std::uint32_t>(cut);
 }
 

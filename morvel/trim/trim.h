@@ -35,8 +35,8 @@ bool TrimThruItems(HoleLayer& plate, CreatedSegmentTable& table);
 int FindStepBottom(int w1, int w2, const SegmentIdList& list, const Point& reference, StepRule rule,
                    Point& k1, Point& k2);
 
-// When list[g] is a drill point (two oblique lines), it is replaced in place by a segment whose
-// tip between k1 and k2 is cut off by a straight edge.
+// When list[g] is one of the list's drill points, still of two lines, it is replaced in place by
+// a segment whose tip between k1 and k2 is cut off by a straight edge (no drill point any more).
 void CutDrillPoint(SegmentIdList& list, int g, const Point& k1, const Point& k2);
 
 // Trims the segments of list against the step line: the parts whose probe lies between k1 and

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "morvel/settings/settings.h"
+#include "morvel/ui/setting_controls.h"
 #include "morvel/ui/swatches.h"
 #include "platform/dialogs/framework.h"
 
@@ -39,23 +41,17 @@ public:
     StaticMainColor m_ColorSwatch[kDrawingItemCount];
     std::wstring m_LTypeName[kDrawingItemCount];
 
+    // One row per setting: which control shows it and which member above holds it.
+    const SettingControls& Controls() const { return m_Controls; }
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(UINT id) override;
 
 private:
-    std::wstring ReadValue(int index);
-    std::wstring SavedText(int index) const;
-
-    std::wstring m_OpenedText[kSettingCount];   // as read (or defaulted) when the dialog opened
-    bool m_OpenedStored[kSettingCount] = {};    // found, or its default written, at the opening
-    void LoadFromRegistry();
+    SettingControls m_Controls;
     void UpdateControlStates();
-    void ShowLineTypeBitmap(int item, const std::wstring& name);
-    void ToggleCheckState(int& state);
-    void PickColor(int item);
-    void PickLineType(int item);
 };
 
 }  // namespace morvel

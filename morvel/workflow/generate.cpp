@@ -1,4 +1,4 @@
-// The section generation driver: per plate, each item's figure by its type code, the trimming
+// The section generation driver: per plate, each item's figure by its hole type family, the trimming
 // passes and the centre line; and the loop over the picked holes.
 #include "morvel/workflow/workflow.h"
 
@@ -12,41 +12,10 @@
 namespace morvel {
 namespace {
 
-bool DrawItem(const GenerationSteps& steps, HoleItem& item, SegmentIdList& created) {
-    switch (ChooseSectionFigure(item.type)) {
-    case SectionFigure::Drill: return steps.drawDrill(item, created);
-    case SectionFigure::Tap: return steps.drawTap(item, created);
-    default: return steps.drawPlain(item, created);
-    }
-}
-
 // The DB is filled only up to a list's room: a larger count would walk past the items.
 int CheckedCount(const HoleItemList& list) {
     MORVEL_CHECK(list.count <= kHoleItemCapacity);
     return list.count;
-}
-
-bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate) {
-    QevLyrSetCurrentLayer(plate.layer);
-    CreatedSegmentTable table;      // one per plate, gone (with its lists) on every exit
-    const bool trim = SectionSettings.IsSectionDraw;
-    for (int j = 1; j <= CheckedCount(plate.up); ++j) {
-        if (!DrawItem(steps, plate.up.items[j], table.records[j].up)) return false;
-        if (trim) steps.trimUp(j, plate, table);
-    }
-    for (int j = 1; j <= CheckedCount(plate.down); ++j) {
-        if (!DrawItem(steps, plate.down.items[j], table.records[j].down)) return false;
-        if (trim) steps.trimDown(j, plate, table);
-    }
-    for (int j = 1; j <= CheckedCount(plate.thru); ++j) {
-        if (!DrawItem(steps, plate.thru.items[j], table.records[j].thru)) return false;
-    }
-    // The centre line belongs to the merged section: without the section switch there is none.
-    if (trim) {
-        steps.trimThru(plate, table);
-        if (SectionSettings.IsCenterLine) steps.centreLine(plate);
-    }
-    return true;
 }
 
 // Makes the user's layer current again however the generation ends.
@@ -68,17 +37,45 @@ GenerationSteps DefaultGenerationSteps() {
                            TrimDownItem, TrimThruItems, DrawCentreLine, PlaceBolts};
 }
 
-SectionFigure ChooseSectionFigure(int typeCode) {
-    if (IsDrilledType(typeCode)) return SectionFigure::Drill;
-    if (IsTappedType(typeCode)) return SectionFigure::Tap;
-    return SectionFigure::Plain;
+SectionFigure ChooseSectionFigure(int typeCode) { return HoleFamilyOf(typeCode).figure; }
+
+bool DrawSectionFigure(const GenerationSteps& steps, HoleItem& item, SegmentIdList& created) {
+    switch (ChooseSectionFigure(item.type)) {
+    case SectionFigure::Drill: return steps.drawDrill(item, created);
+    case SectionFigure::Tap: return steps.drawTap(item, created);
+    case SectionFigure::Plain: break;
+    }
+    return steps.drawPlain(item, created);
+}
+
+bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate, CreatedSegmentTable& table) {
+    QevLyrSetCurrentLayer(plate.layer);
+    const bool trim = SectionSettings.IsSectionDraw;
+    for (int j = 1; j <= CheckedCount(plate.up); ++j) {
+        if (!DrawSectionFigure(steps, plate.up.items[j], table.records[j].up)) return false;
+        if (trim) steps.trimUp(j, plate, table);
+    }
+    for (int j = 1; j <= CheckedCount(plate.down); ++j) {
+        if (!DrawSectionFigure(steps, plate.down.items[j], table.records[j].down)) return false;
+        if (trim) steps.trimDown(j, plate, table);
+    }
+    for (int j = 1; j <= CheckedCount(plate.thru); ++j) {
+        if (!DrawSectionFigure(steps, plate.thru.items[j], table.records[j].thru)) return false;
+    }
+    // The centre line belongs to the merged section: without the section switch there is none.
+    if (trim) {
+        steps.trimThru(plate, table);
+        if (SectionSettings.IsCenterLine) steps.centreLine(plate);
+    }
+    return true;
 }
 
 bool GenerateSections(int n, HoleLayer* db) { return GenerateSections(n, db, DefaultGenerationSteps()); }
 
 bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps) {
     for (int p = 1; p <= n; ++p) {
-        if (!GeneratePlate(steps, db[p])) return false;
+        CreatedSegmentTable table;      // one per plate, gone (with its lists) on every exit
+        if (!GeneratePlate(steps, db[p], table)) return false;
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // tables they build, the HoleLayer DB of each hole and the section generation driver.
 #pragma once
 
+#include "morvel/geometry/drawing_rules.h"
 #include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
 #include "morvel/tables/tables.h"
@@ -27,9 +28,6 @@ private:
     alignas(HoleData) unsigned char bytes_[kBytes];
     HoleData* data_;
 };
-
-// Which section figure draws an item, by its hole type code.
-enum class SectionFigure { Drill, Tap, Plain };
 
 // The operations generation calls. Defaults are the real ones; tests put recorders in their place
 // to see the driver's order, switches and failure path without depending on the figures.
@@ -100,7 +98,13 @@ bool FillHoleLayers(int holeIndex, int n, HoleLayer* db);
 
 // ---- generation ----
 
+// Which section figure draws an item: its hole type family's (HoleFamilyOf).
 SectionFigure ChooseSectionFigure(int typeCode);
+// Draws the item with the figure its family names; false when the figure failed.
+bool DrawSectionFigure(const GenerationSteps& steps, HoleItem& item, SegmentIdList& created);
+// One plate: its layer made current, each item's figure drawn into table, the trimming passes
+// and the centre line under their switches. False when a figure failed.
+bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate, CreatedSegmentTable& table);
 bool GenerateSections(int n, HoleLayer* db);
 bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps);
 // Every hole of the hole table in turn; the user's current layer is current again afterwards.

@@ -312,6 +312,39 @@ TEST_F(SectionTest, M8BlindTapMatchesTheWorkedNumbers) {
     ExpectPoint(item.axisEnd, {10, 20 - 13.1104}, 1e-4);
 }
 
+// The trimming cuts only what a figure recorded as its drill point: the blind drilled and tapped
+// figures' tips, and nothing of a flat-bottomed or a through figure.
+TEST_F(SectionTest, EachFigureRecordsItsDrillPoint) {
+    HoleItem through = Blind(8, 6, 0);
+    through.through = 1;
+    struct Row {
+        const char* name;
+        FigureFn draw;
+        int type;
+        HoleItem item;
+        bool tip;
+    };
+    const Row rows[] = {
+        {"drilled blind", DrawDrillSection, 101, Blind(8, 6, 0), true},
+        {"drilled blind, chamfered", DrawDrillSection, 101, Blind(8, 6, 0, 1, 3), true},
+        {"tapped blind", DrawTapSection, 401, Blind(8, 6, 1), true},
+        {"tapped blind, chamfered", DrawTapSection, 401, Blind(8, 6, 0, 1, 0), true},
+        {"flat-bottomed blind", DrawPlainSection, 301, Blind(8, 6, 0), false},
+        {"drilled through", DrawDrillSection, 101, through, false},
+        {"tapped through", DrawTapSection, 401, through, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        qev::ResetHost();
+        HoleItem item = row.item;
+        item.type = row.type;
+        SegmentIdList created;
+        ASSERT_TRUE(row.draw(item, created));
+        const SegmentIdList::value_type last = created.back();
+        EXPECT_EQ(created.drillPoints, row.tip ? std::vector<std::uint32_t>{last} : std::vector<std::uint32_t>{});
+    }
+}
+
 TEST_F(SectionTest, BlindTapWithChamferAddsTheEdgeAfterTheThreadEnd) {
     const TapLengths m = M8(6);
     const double yRun = 20 - (6 + m.e), yBore = 20 - m.dd, yTip = 20 - (m.dd + m.hr);

@@ -7,6 +7,7 @@
 #include "platform/qevlib/host_control.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/section_settings.h"
+#include "tests/trim/plate_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -56,32 +57,8 @@ HoleItem Through(int type, double D) {
 
 void Add(HoleItemList& list, const HoleItem& item) { list.items[++list.count] = item; }
 
-void DrawItem(HoleItem& item, SegmentIdList& created) {
-    if (item.type >= 101 && item.type <= 199) {
-        DrawDrillSection(item, created);
-    } else if (item.type >= 401 && item.type <= 499) {
-        DrawTapSection(item, created);
-    } else {
-        DrawPlainSection(item, created);
-    }
-}
-
-// The driver's order for one plate: each blind item drawn and merged, then the through items and
-// the final pass. False when a blind pass reported a failed division.
-bool DrawAndTrim(HoleLayer& plate, CreatedSegmentTable& table) {
-    bool divided = true;
-    for (int j = 1; j <= plate.up.count; ++j) {
-        DrawItem(plate.up.items[j], table.records[j].up);
-        divided = TrimUpItem(j, plate, table) && divided;
-    }
-    for (int j = 1; j <= plate.down.count; ++j) {
-        DrawItem(plate.down.items[j], table.records[j].down);
-        divided = TrimDownItem(j, plate, table) && divided;
-    }
-    for (int j = 1; j <= plate.thru.count; ++j) DrawItem(plate.thru.items[j], table.records[j].thru);
-    TrimThruItems(plate, table);
-    return divided;
-}
+using test_support::DrawAndTrim;
+using test_support::DrawItem;
 
 Chain ChainOf(const qev::Segment& segment) {
     Chain chain;

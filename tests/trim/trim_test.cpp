@@ -8,6 +8,7 @@
 #include "platform/qevlib/host_control.h"
 #include "tests/support/host_fixture.h"
 #include "tests/support/section_settings.h"
+#include "tests/trim/plate_driver.h"
 
 #include <gtest/gtest.h>
 
@@ -230,36 +231,9 @@ private:
     HoleLayer plate;
 };
 
-void DrawItem(HoleItem& item, SegmentIdList& created) {
-    if (item.type >= 101 && item.type <= 199) {
-        DrawDrillSection(item, created);
-    } else if (item.type >= 401 && item.type <= 499) {
-        DrawTapSection(item, created);
-    } else {
-        DrawPlainSection(item, created);
-    }
-}
-
-// The driver's order for one plate: each blind item drawn and merged, then the through items,
-// then the final pass.
-void DrawAndTrim(HoleLayer& plate, CreatedSegmentTable& table) {
-    for (int j = 1; j <= plate.up.count; ++j) {
-        DrawItem(plate.up.items[j], table.records[j].up);
-        TrimUpItem(j, plate, table);
-    }
-    for (int j = 1; j <= plate.down.count; ++j) {
-        DrawItem(plate.down.items[j], table.records[j].down);
-        TrimDownItem(j, plate, table);
-    }
-    for (int j = 1; j <= plate.thru.count; ++j) DrawItem(plate.thru.items[j], table.records[j].thru);
-    TrimThruItems(plate, table);
-}
-
-void DrawAll(HoleLayer& plate, CreatedSegmentTable& table) {
-    for (int j = 1; j <= plate.up.count; ++j) DrawItem(plate.up.items[j], table.records[j].up);
-    for (int j = 1; j <= plate.down.count; ++j) DrawItem(plate.down.items[j], table.records[j].down);
-    for (int j = 1; j <= plate.thru.count; ++j) DrawItem(plate.thru.items[j], table.records[j].thru);
-}
+using test_support::DrawAll;
+using test_support::DrawAndTrim;
+using test_support::DrawItem;
 
 // A plate's chains seen from P2's face, given in P1's frame (s and t mirrored).
 Chain FromP2(const Chain& chain) {
@@ -751,24 +725,26 @@ TEST_F(TrimTest, CopyChainCopiesOrRefuses) {
     EXPECT_EQ(CopyChain(QevSgmCreateSegment(0, 0)), -1) << "an empty one neither";
 }
 
-TEST_F(TrimTest, CutDrillPointOnlyCutsTwoObliqueLines) {
+// Only a segment its figure recorded as a drill point is cut, whatever its shape.
+TEST_F(TrimTest, CutDrillPointOnlyCutsRecordedTwoLinePoints) {
     const Point k1{-1, -1}, k2{1, -1};
     struct Case {
         const char* name;
         std::vector<FigureRecord> figures;
+        bool recorded;
         Chain after;
     };
     const std::vector<Case> cases = {
-        {"drill point, head starting near K1", {Line({-2, 0}, {0, -2}), Line({0, -2}, {2, 0})},
+        {"drill point, head starting near K1", {Line({-2, 0}, {0, -2}), Line({0, -2}, {2, 0})}, true,
          {{-2, 0}, {-1, -1}, {1, -1}, {2, 0}}},
-        {"drill point, head starting near K2", {Line({2, 0}, {0, -2}), Line({0, -2}, {-2, 0})},
+        {"drill point, head starting near K2", {Line({2, 0}, {0, -2}), Line({0, -2}, {-2, 0})}, true,
          {{2, 0}, {1, -1}, {-1, -1}, {-2, 0}}},
-        {"a tie starts the edge at K2", {Line({0, 0}, {0.5, -2}), Line({0.5, -2}, {2, 0})},
+        {"a tie starts the edge at K2", {Line({0, 0}, {0.5, -2}), Line({0.5, -2}, {2, 0})}, true,
          {{0, 0}, {1, -1}, {-1, -1}, {2, 0}}},
-        {"an axis-parallel head is no drill point", {Line({-2, 0}, {-2, -2}), Line({-2, -2}, {2, 0})},
-         {{-2, 0}, {-2, -2}, {2, 0}}},
-        {"three lines are no drill point",
-         {Line({-2, 0}, {-1, -1}), Line({-1, -1}, {0, -2}), Line({0, -2}, {2, 0})},
+        {"two oblique lines not recorded as a drill point", {Line({-2, 0}, {0, -2}), Line({0, -2}, {2, 0})},
+         false, {{-2, 0}, {0, -2}, {2, 0}}},
+        {"a recorded point of three lines stays",
+         {Line({-2, 0}, {-1, -1}), Line({-1, -1}, {0, -2}), Line({0, -2}, {2, 0})}, true,
          {{-2, 0}, {-1, -1}, {0, -2}, {2, 0}}},
     };
     for (const Case& row : cases) {
@@ -778,10 +754,16 @@ TEST_F(TrimTest, CutDrillPointOnlyCutsTwoObliqueLines) {
         const QevAttr attr{7, 8, 9};
         ApplyAttributes(segment, attr);
         SegmentIdList list{12345, static_cast<std::uint32_t>(segment)};
+        if (row.recorded) list.drillPoints = {static_cast<std::uint32_t>(segment)};
         CutDrillPoint(list, 1, k1, k2);
         ASSERT_EQ(list.size(), 2u);
         EXPECT_EQ(list[0], 12345u);
         const int now = static_cast<int>(list[1]);
+        const bool cut = now != segment;
+        EXPECT_EQ(cut, row.recorded && row.figures.size() == 2);
+        if (cut) {
+            EXPECT_TRUE(list.drillPoints.empty()) << "a cut point is no drill point any more";
+        }
         EXPECT_TRUE(SameChain(ChainOfSegment(now), row.after)) << Describe({ChainOfSegment(now)});
         EXPECT_EQ(qev::SnapshotDrawing().segments.size(), 1u) << "the replaced point is deleted";
         for (int e = QevSgmGetHeadElementId(now); e != -1; e = QevElmGetNextElementId(e)) {

@@ -4,6 +4,7 @@
 
 #include "morvel/geometry/check.h"
 
+#include <climits>
 #include <set>
 
 namespace morvel::test {
@@ -89,6 +90,20 @@ TEST(ChooseSectionFigure, TypeCodeRanges) {
         SCOPED_TRACE(row.type);
         EXPECT_EQ(ChooseSectionFigure(row.type), row.figure);
     }
+}
+
+TEST(HoleFamilyOf, EveryCodeHasAFigureAndABoltRole) {
+    struct Row { int type; BoltRole role; };
+    const Row rows[] = {
+        {100, BoltRole::HeadSeat}, {101, BoltRole::PassThrough}, {199, BoltRole::PassThrough},
+        {301, BoltRole::HeadSeat}, {401, BoltRole::Thread},      {499, BoltRole::Thread},
+        {500, BoltRole::HeadSeat}, {INT_MIN, BoltRole::HeadSeat}, {INT_MAX, BoltRole::HeadSeat},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        EXPECT_EQ(HoleFamilyOf(row.type).boltRole, row.role);
+    }
+    EXPECT_EQ(&HoleFamilyOf(300), &kOtherHoleFamily) << "a code of no family gets the named fallback";
 }
 
 TEST_F(Generation, DrawsEachPlateOnItsLayerUnderTheSwitches) {

@@ -1,6 +1,6 @@
 // The plug-in's entry: Startup registers the command with the host; the application object.
 #include "morvel/host/base_folder.h"
-#include "morvel/host/morvel_app.h"
+#include "morvel/plugin/morvel_app.h"
 #include "morvel/host/qevlib.h"
 #include "morvel/workflow/workflow.h"
 #include "platform/system/system.h"

@@ -1,0 +1,82 @@
+// The control-table walk with a dialog's own settings table, as a second settings dialog uses it:
+// rows without members, defaults written in load order, and OK saving each control's own value.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "morvel/settings/settings.h"
+#include "morvel/ui/resource.h"
+#include "morvel/ui/setting_controls.h"
+#include "morvel/ui/ui_resources.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using morvel::ControlKind;
+using morvel::SettingControl;
+
+const morvel::SettingDefault kOwnSettings[] = {
+    {L"OwnSwitch", L"0", morvel::SettingKind::Switch},
+    {L"OwnLength", L"1.5", morvel::SettingKind::Number},
+    {L"OwnColor", L"MAINCOLOR04", morvel::SettingKind::Color},
+};
+
+// Borrows the main dialog's template; only three of its controls are in the table.
+class OwnTableDlg : public CDialog {
+public:
+    OwnTableDlg()
+        : CDialog(IDD_MORVEL_DIALOG),
+          controls_(kOwnSettings, 3,
+                    morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, ControlKind::ColorSwatch},
+                                             SettingControl{0, IDC_IS_BOLT_DRAW, ControlKind::CheckBox},
+                                             SettingControl{1, IDC_LAYER_BOLT, ControlKind::EditField}})) {
+        morvel::AddModuleResources();
+    }
+    morvel::SettingControls controls_;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override {
+        CDialog::DoDataExchange(dx);
+        controls_.Exchange(dx);
+    }
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        controls_.Load(*this, L"Own");
+        return TRUE;
+    }
+    BOOL OnCommand(UINT id) override { return controls_.Command(*this, id, L"Own") != nullptr ? TRUE : FALSE; }
+};
+
+std::wstring Stored(const wchar_t* name) {
+    std::wstring text = L"<absent>";
+    morvel::ReadSetting(L"Own", name, text);
+    return text;
+}
+
+using SettingControlsTest = DialogTest;
+
+TEST_F(SettingControlsTest, OwnTableLoadsDefaultsAndSavesEachControlsValue) {
+    QueueDialogActions({Click(IDC_IS_BOLT_DRAW), Text(IDC_LAYER_BOLT, "2.25 mm"), Click(IDOK)});
+    OwnTableDlg dialog;
+    EXPECT_TRUE(dialog.controls_.CoversEachSettingOnce());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_LAYER_BOLT), L"2.25 mm");
+    EXPECT_EQ(dialog.controls_.State(0), 1);
+    EXPECT_EQ(dialog.controls_.Text(1), L"2.25 mm");
+    EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR04");     // written as the default at the opening
+    dialog.controls_.Save(L"Own");
+    EXPECT_EQ(Stored(L"OwnSwitch"), L"1");
+    EXPECT_EQ(Stored(L"OwnLength"), L"2.3");
+    EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR04");
+}
+
+TEST_F(SettingControlsTest, PickedColourIsSavedUnderItsOwnSetting) {
+    QueueDialogActions({Click(IDC_TAP_COLOR), Click(IDC_MAINCOLOR06), Click(IDOK), Click(IDCANCEL)});
+    OwnTableDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR06");
+    EXPECT_EQ(Stored(L"OwnSwitch"), L"0");
+    EXPECT_EQ(Stored(L"OwnLength"), L"1.5");
+}
+
+}  // namespace

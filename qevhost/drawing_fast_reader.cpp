@@ -29,7 +29,7 @@ namespace qevhost {
 namespace {
 
 // A RapidJSON input stream over a text in memory or a stream read in chunks. Peek gives '\0'
-// past the end. Both libraries take a NUL byte for the end of the text, wherever it is.
+// past the end, and at a NUL byte, which RapidJSON takes for the end of the text.
 class InputText {
 public:
     using Ch = char;
@@ -48,6 +48,8 @@ public:
         return c;
     }
     std::size_t Tell() const { return consumed_ + static_cast<std::size_t>(current_ - begin_); }
+    // Whether the whole input was read: RapidJSON stops at a NUL byte as at the end.
+    bool AtEnd() const { return current_ == end_; }
     bool Failed() const { return in_ && in_->bad(); }
 
     // RapidJSON asks for these only when parsing in place, which this reader does not.
@@ -606,7 +608,7 @@ bool ReadFrom(InputText& input, qev::Drawing& drawing) {
     try {
         rapidjson::Reader reader;
         constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed()) return false;
+        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed() || !input.AtEnd()) return false;
         handler.Finish();
     } catch (const Refused&) {
         return false;

@@ -539,9 +539,14 @@ template <typename Parse>
 bool ReadDrawingWith(const std::string& fileName, qev::Drawing& drawing, std::string& error, const Parse& parse) {
     DrawingSax sax;
     try {
-        bool ok = parse(sax);
+        std::string afterDocument;
+        bool ok = parse(sax, afterDocument);
         if (sax.TextFaulted() || !ok) {
             error = sax.TextFaulted() ? sax.TextFault(fileName) : fileName + ": cannot be read";
+            return false;
+        }
+        if (!afterDocument.empty()) {   // a fault of the text, so before any of the values
+            error = afterDocument;
             return false;
         }
         sax.Finish();
@@ -560,13 +565,18 @@ bool ReadDrawingWith(const std::string& fileName, qev::Drawing& drawing, std::st
 
 bool ParseDrawingStrictly(const std::string& text, const std::string& fileName, qev::Drawing& drawing,
                           std::string& error) {
-    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax) { return Json::sax_parse(text, &sax); });
+    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax, std::string& afterDocument) {
+        if (!Json::sax_parse(text, &sax)) return false;
+        afterDocument = NulAfterDocument(fileName, text);
+        return true;
+    });
 }
 
 bool ReadDrawingStrictly(std::istream& in, const std::string& fileName, qev::Drawing& drawing, std::string& error) {
-    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax) {
-        bool ok = Json::sax_parse(in, &sax);
-        return ok && !in.bad();
+    return ReadDrawingWith(fileName, drawing, error, [&](DrawingSax& sax, std::string& afterDocument) {
+        if (!Json::sax_parse(in, &sax) || in.bad()) return false;
+        afterDocument = NulAfterDocument(fileName, in);
+        return true;
     });
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -140,6 +141,13 @@ private:
 
 // Appends a member to an object, for a key known to be new there (checked by a StrictSax).
 void AppendMember(Json& object, const std::string& key, Json&& value);
+
+// nlohmann takes a NUL byte for the end of the text, so a document it read whole may have bytes
+// after it that nobody reads. The message for the first NUL byte of a text so read (naming its
+// line and column as a syntax error would), or empty when it has none; the stream form is for a
+// stream nlohmann read, which ended at its end or at such a byte.
+std::string NulAfterDocument(const std::string& fileName, const std::string& text);
+std::string NulAfterDocument(const std::string& fileName, std::istream& in);
 
 // Parses JSON text into a document, refusing what StrictSax refuses. For files that are small
 // by nature (sessions); the drawing file streams instead.

@@ -267,6 +267,11 @@ std::vector<MalformedRow> MalformedRows() {
         {"bad JSON", R"({ "format": "qev-drawing", )", "", "line 1"},
         {"empty file", "", "", "unexpected end of input"},
         {"NaN literal", WithSegments(R"({ "elements": [ { "point": [NaN, 0] } ] })"), "", "syntax error"},
+        // Both libraries stop at a NUL byte as at the end of the text: what follows would go unread.
+        {"a NUL byte, then the real drawing", std::string(R"({ "format": "qev-drawing", "version": 1 })") + '\0' +
+         WithSegments(kLine), "", "line 1, column 42: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+        {"a NUL byte at the end", WithSegments(kLine) + '\0', "", "unexpected NUL byte; expected end of input"},
+        {"a NUL byte after white space", WithSegments(kLine) + "\n  " + '\0', "", "line 2, column 3: syntax error"},
         {"document not an object", "[1, 2]", "the document", "an object"},
         {"wrong format", R"({ "format": "qev-session", "version": 1 })", "format", "\"qev-drawing\""},
         {"missing format", R"({ "version": 1 })", "the document", "the field \"format\""},
@@ -400,6 +405,8 @@ std::vector<MalformedRow> SeveralFaultRows() {
          "an array"},
         {"unknown top-level field after the lists", R"({ "format": "qev-drawing", "version": 1, "sgements": [] })",
          "sgements", "no such field"},
+        {"a NUL byte after a document with a bad value",
+         std::string(R"({ "format": "qev-session", "version": 1 })") + '\0' + "{}", "", "unexpected NUL byte"},
     };
 }
 
@@ -550,7 +557,10 @@ TEST_F(DrawingFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 // The file is read as a stream: the same drawing and the same complaints as from its text.
 TEST_F(DrawingFileOnDisk, AFileReadsAsItsTextDoes) {
     const std::string bad = WithSegments(kLine + R"(, { "id": 3, "elements": [ { "point": [0, "y"] } ] })");
-    const std::pair<const char*, std::string> files[] = {{"good.json", kExample}, {"bad.json", bad}, {"cut.json", bad.substr(0, 60)}};
+    const std::pair<const char*, std::string> files[] = {{"good.json", kExample},
+                                                          {"bad.json", bad},
+                                                          {"cut.json", bad.substr(0, 60)},
+                                                          {"nul.json", kExample + ("\n\n" + std::string(1, '\0')) + kExample}};
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         std::string path = (folder_ / name).string();

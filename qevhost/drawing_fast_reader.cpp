@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -138,6 +139,31 @@ struct Refused {};
 
 [[noreturn]] void Refuse() { throw Refused{}; }
 
+// RapidJSON's parse stack, which holds one string or number literal at a time, may grow only a
+// little past the longest one the format takes: a longer one is refused after about that many
+// bytes, however long it is, and RapidJSON's 32-bit lengths never wrap around.
+class TokenStackAllocator {
+public:
+    static const bool kNeedFree = true;
+    void* Malloc(std::size_t size) { return size ? Held(std::malloc(size)) : nullptr; }
+    void* Realloc(void* block, std::size_t oldSize, std::size_t newSize) {
+        // The stack grows only when it is full, so oldSize is the length of what it holds.
+        if (oldSize > kLongestText + 1) Refuse();   // + 1 for the NUL that ends a string
+        if (newSize == 0) {
+            std::free(block);
+            return nullptr;
+        }
+        return Held(std::realloc(block, newSize));
+    }
+    static void Free(void* block) { std::free(block); }
+
+private:
+    static void* Held(void* block) {
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+};
+
 // The SAX handler. Containers open and close on a stack of frames; a value is placed by the
 // innermost frame and, in an object, its latest key.
 class DrawingHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DrawingHandler> {
@@ -151,10 +177,12 @@ public:
         return ScalarValue(Kind::Bool);
     }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        if (length > kLongestText) Refuse();
         text_.assign(str, length);
         return ScalarValue(Kind::Number);
     }
     bool String(const char* str, rapidjson::SizeType length, bool) {
+        if (length > kLongestText) Refuse();
         text_.assign(str, length);
         return ScalarValue(Kind::String);
     }
@@ -213,6 +241,7 @@ private:
 };
 
 bool DrawingHandler::Key(const char* str, rapidjson::SizeType length, bool) {
+    if (length > kLongestText) Refuse();
     Frame& top = frames_.back();
     int key = KeyOf(top.slot, std::string_view(str, length));
     if (key < 0 || (top.seen & Bit(key))) Refuse();
@@ -606,7 +635,7 @@ void DrawingHandler::Finish() {
 bool ReadFrom(InputText& input, qev::Drawing& drawing) {
     DrawingHandler handler;
     try {
-        rapidjson::Reader reader;
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, TokenStackAllocator> reader;
         constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
         if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed() || !input.AtEnd()) return false;
         handler.Finish();

@@ -2,6 +2,7 @@
 // in the order the format lists them. The readers and the writer take them from here.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace qevhost::schema {
 
 constexpr const char* kFormatName = "qev-drawing";
 constexpr int kFormatVersion = 1;
+// The longest string, key or number literal a drawing file may hold, in bytes: far beyond any
+// note or layer name, and short enough to be held whole while it is checked.
+constexpr std::size_t kLongestText = std::size_t{1} << 20;
 
 constexpr std::uint32_t Bit(int key) { return 1u << key; }
 

@@ -254,7 +254,7 @@ public:
     qev::Drawing drawing;
 
     DrawingSax()
-        : ids_([this](int id) { return FirstUseOfId(id); }), holeIds_([this](int id) { return FirstUseOfHoleId(id); }) {}
+        : StrictSax(schema::kLongestText), ids_([this](int id) { return FirstUseOfId(id); }), holeIds_([this](int id) { return FirstUseOfHoleId(id); }) {}
 
     // After the text parsed without fault: the top level in reading order, then the checks
     // across records. Throws InputError.

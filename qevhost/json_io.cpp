@@ -103,16 +103,24 @@ bool StrictSax::number_integer(number_integer_t value) { return Scalar(Json(valu
 bool StrictSax::number_unsigned(number_unsigned_t value) { return Scalar(Json(value)); }
 
 bool StrictSax::number_float(number_float_t value, const string_t& text) {
+    if (text.size() > longestText_)
+        return Fail(NextPath(), "a number of at most " + std::to_string(longestText_) + " characters");
     if (!std::isfinite(value)) return Fail(NextPath(), "a finite number, not " + text);
     return Scalar(Json(value));
 }
 
-bool StrictSax::string(string_t& value) { return Scalar(Json(std::move(value))); }
+bool StrictSax::string(string_t& value) {
+    if (value.size() > longestText_)
+        return Fail(NextPath(), "a text of at most " + std::to_string(longestText_) + " bytes");
+    return Scalar(Json(std::move(value)));
+}
 bool StrictSax::binary(binary_t&) { return Fail(NextPath(), "JSON text, not binary data"); }
 bool StrictSax::start_object(std::size_t) { return Open(false); }
 bool StrictSax::start_array(std::size_t) { return Open(true); }
 
 bool StrictSax::key(string_t& key) {
+    if (key.size() > longestText_)
+        return Fail(ContainerPath(depth_), "keys of at most " + std::to_string(longestText_) + " bytes");
     Frame& top = frames_[depth_ - 1];
     if (!top.keys.Insert(key)) return Fail(FieldPath(ContainerPath(depth_), key), "each key only once");
     top.key = key;

@@ -73,6 +73,9 @@ private:
 // events that passed through the On* hooks.
 class StrictSax : public nlohmann::json_sax<Json> {
 public:
+    // A format may also cap the length of its strings, keys and number literals, in bytes.
+    explicit StrictSax(std::size_t longestText = SIZE_MAX) : longestText_(longestText) {}
+
     bool null() final;
     bool boolean(bool value) final;
     bool number_integer(number_integer_t value) final;
@@ -108,6 +111,7 @@ private:
         KeySet keys;
     };
     std::vector<Frame> frames_;   // kept between objects so that their buffers are reused
+    std::size_t longestText_;
     std::size_t depth_ = 0;
     bool textFaulted_ = false;
     InputError error_;

@@ -1,9 +1,8 @@
-// The drawing reader and writer: any text is read or refused with a message, and what is read
-// writes out, reads back and writes out again to the same text; loading it into the host and
-// taking it out again changes nothing either.
-#include "fuzzing/fuzz_check.h"
+// The drawing reader and writer: any text is read or refused with a message, by both readers
+// alike, and what is read writes out, reads back and writes out again to the same text; loading
+// it into the host and taking it out again changes nothing either.
+#include "fuzzing/drawing_readers.h"
 #include "platform/qevlib/host_control.h"
-#include "qevhost/drawing_file.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +13,7 @@ namespace {
 
 const char* const kFile = "fuzz.json";
 
-std::string Written(const qev::Drawing& drawing, const char* what) {
-    std::string text, error;
-    fuzz::Check(qevhost::FormatDrawing(drawing, text, error), std::string(what) + " does not write: " + error);
-    return text;
-}
+std::string Written(const qev::Drawing& drawing, const char* what) { return fuzz::WrittenDrawing(drawing, what); }
 
 // The host refuses some drawings the file can hold (duplicate ids, a hole naming a missing
 // segment); one it takes comes out as it went in.
@@ -39,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string input(reinterpret_cast<const char*>(data), size);
     qev::Drawing first;
     std::string error;
-    if (!qevhost::ParseDrawing(input, kFile, first, error)) {
+    const bool read = qevhost::ParseDrawing(input, kFile, first, error);
+    qev::Drawing agreed;
+    fuzz::Check(fuzz::ReadersAgree(input, agreed) == read, "the front door decides otherwise than the readers");
+    if (!read) {
         fuzz::Check(!error.empty(), "a refused drawing without a message");
         return 0;
     }

@@ -7,6 +7,7 @@
 // through a correctly rounded conversion, the same bits as strtod.
 #include "qevhost/drawing_fast_reader.h"
 
+#include "qevhost/drawing_file_schema.h"
 #include "qevhost/id_set.h"
 #include "qevhost/json_io.h"
 
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -28,7 +30,7 @@ namespace qevhost {
 namespace {
 
 // A RapidJSON input stream over a text in memory or a stream read in chunks. Peek gives '\0'
-// past the end. Both libraries take a NUL byte for the end of the text, wherever it is.
+// past the end, and at a NUL byte, which RapidJSON takes for the end of the text.
 class InputText {
 public:
     using Ch = char;
@@ -47,6 +49,8 @@ public:
         return c;
     }
     std::size_t Tell() const { return consumed_ + static_cast<std::size_t>(current_ - begin_); }
+    // Whether the whole input was read: RapidJSON stops at a NUL byte as at the end.
+    bool AtEnd() const { return current_ == end_; }
     bool Failed() const { return in_ && in_->bad(); }
 
     // RapidJSON asks for these only when parsing in place, which this reader does not.
@@ -88,32 +92,7 @@ enum class Slot : std::uint8_t {
     Steps, Step, Ints, Numbers, Triple
 };
 
-// Keys by object, in bit order.
-constexpr std::string_view kRootKeys[] = {"format", "version", "currentLayer", "layers", "views", "segments", "holes"};
-constexpr std::string_view kLayerKeys[] = {"number", "name"};
-constexpr std::string_view kViewKeys[] = {"plan", "side"};
-constexpr std::string_view kSegmentKeys[] = {"id", "instance", "layer", "projection", "type", "kind",
-                                             "closed", "attributes", "fixedProjection", "elements", "notes"};
-constexpr std::string_view kElementKeys[] = {"id", "line", "circle", "arc", "point", "attr"};
-constexpr std::string_view kLineKeys[] = {"start", "end"};
-constexpr std::string_view kCircleKeys[] = {"centre", "radius"};
-constexpr std::string_view kArcKeys[] = {"centre", "start", "end", "radius"};
-constexpr std::string_view kNoteKeys[] = {"id", "text", "anchor", "angle", "charSize"};
-constexpr std::string_view kHoleKeys[] = {"id", "excluded", "segments", "steps"};
-constexpr std::string_view kStepKeys[] = {"type", "layer", "diameter", "through", "depth",
-                                          "chamfer1", "chamfer2", "entry", "attr1", "attr2"};
-
-// Key numbers, named where the reader tests them.
-enum RootKey { kFormat, kVersion, kCurrentLayer, kLayers, kViews, kSegmentList, kHoleList };
-enum SegmentKey { kSegId, kInstance, kSegLayer, kProjection, kSegType, kKind, kClosed, kAttributes, kFixed,
-                  kElementList, kNoteList };
-enum ElementKey { kElemId, kLine, kCircle, kArc, kPoint, kAttr };
-enum NoteKey { kNoteId, kText, kAnchor, kAngle, kCharSize };
-enum HoleKey { kHoleId, kExcluded, kHoleSegments, kSteps };
-enum StepKey { kStepType, kStepLayer, kDiameter, kThrough, kDepth, kChamfer1, kChamfer2, kEntry, kAttr1, kAttr2 };
-
-constexpr std::uint32_t Bit(int key) { return 1u << key; }
-constexpr std::uint32_t kFigureKeys = Bit(kLine) | Bit(kCircle) | Bit(kArc) | Bit(kPoint);
+using namespace schema;
 
 template <std::size_t N>
 int FindKey(const std::string_view (&keys)[N], std::string_view key) {
@@ -125,17 +104,17 @@ int FindKey(const std::string_view (&keys)[N], std::string_view key) {
 
 int KeyOf(Slot slot, std::string_view key) {
     switch (slot) {
-    case Slot::Root: return FindKey(kRootKeys, key);
-    case Slot::Layer: return FindKey(kLayerKeys, key);
-    case Slot::Views: return FindKey(kViewKeys, key);
-    case Slot::Segment: return FindKey(kSegmentKeys, key);
-    case Slot::Element: return FindKey(kElementKeys, key);
-    case Slot::Line: return FindKey(kLineKeys, key);
-    case Slot::Circle: return FindKey(kCircleKeys, key);
-    case Slot::Arc: return FindKey(kArcKeys, key);
-    case Slot::Note: return FindKey(kNoteKeys, key);
-    case Slot::Hole: return FindKey(kHoleKeys, key);
-    case Slot::Step: return FindKey(kStepKeys, key);
+    case Slot::Root: return FindKey(RootKeys::kNames, key);
+    case Slot::Layer: return FindKey(LayerKeys::kNames, key);
+    case Slot::Views: return FindKey(ViewKeys::kNames, key);
+    case Slot::Segment: return FindKey(SegmentKeys::kNames, key);
+    case Slot::Element: return FindKey(ElementKeys::kNames, key);
+    case Slot::Line: return FindKey(LineKeys::kNames, key);
+    case Slot::Circle: return FindKey(CircleKeys::kNames, key);
+    case Slot::Arc: return FindKey(ArcKeys::kNames, key);
+    case Slot::Note: return FindKey(NoteKeys::kNames, key);
+    case Slot::Hole: return FindKey(HoleKeys::kNames, key);
+    case Slot::Step: return FindKey(StepKeys::kNames, key);
     default: return -1;
     }
 }
@@ -143,14 +122,14 @@ int KeyOf(Slot slot, std::string_view key) {
 // The keys an object must have, checked when it closes.
 std::uint32_t RequiredKeys(Slot slot) {
     switch (slot) {
-    case Slot::Root: return Bit(kFormat) | Bit(kVersion);
-    case Slot::Layer: return Bit(0) | Bit(1);
-    case Slot::Line: return Bit(0) | Bit(1);
-    case Slot::Circle: return Bit(0) | Bit(1);
-    case Slot::Arc: return Bit(0) | Bit(1) | Bit(2) | Bit(3);
-    case Slot::Note: return Bit(kText) | Bit(kAnchor);
-    case Slot::Hole: return Bit(kHoleSegments) | Bit(kSteps);
-    case Slot::Step: return Bit(kStepType) | Bit(kDiameter);
+    case Slot::Root: return RootKeys::kRequired;
+    case Slot::Layer: return LayerKeys::kRequired;
+    case Slot::Line: return LineKeys::kRequired;
+    case Slot::Circle: return CircleKeys::kRequired;
+    case Slot::Arc: return ArcKeys::kRequired;
+    case Slot::Note: return NoteKeys::kRequired;
+    case Slot::Hole: return HoleKeys::kRequired;
+    case Slot::Step: return StepKeys::kRequired;
     default: return 0;
     }
 }
@@ -159,6 +138,31 @@ std::uint32_t RequiredKeys(Slot slot) {
 struct Refused {};
 
 [[noreturn]] void Refuse() { throw Refused{}; }
+
+// RapidJSON's parse stack, which holds one string or number literal at a time, may grow only a
+// little past the longest one the format takes: a longer one is refused after about that many
+// bytes, however long it is, and RapidJSON's 32-bit lengths never wrap around.
+class TokenStackAllocator {
+public:
+    static const bool kNeedFree = true;
+    void* Malloc(std::size_t size) { return size ? Held(std::malloc(size)) : nullptr; }
+    void* Realloc(void* block, std::size_t oldSize, std::size_t newSize) {
+        // The stack grows only when it is full, so oldSize is the length of what it holds.
+        if (oldSize > kLongestText + 1) Refuse();   // + 1 for the NUL that ends a string
+        if (newSize == 0) {
+            std::free(block);
+            return nullptr;
+        }
+        return Held(std::realloc(block, newSize));
+    }
+    static void Free(void* block) { std::free(block); }
+
+private:
+    static void* Held(void* block) {
+        if (!block) throw std::bad_alloc();
+        return block;
+    }
+};
 
 // The SAX handler. Containers open and close on a stack of frames; a value is placed by the
 // innermost frame and, in an object, its latest key.
@@ -173,10 +177,12 @@ public:
         return ScalarValue(Kind::Bool);
     }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        if (length > kLongestText) Refuse();
         text_.assign(str, length);
         return ScalarValue(Kind::Number);
     }
     bool String(const char* str, rapidjson::SizeType length, bool) {
+        if (length > kLongestText) Refuse();
         text_.assign(str, length);
         return ScalarValue(Kind::String);
     }
@@ -235,10 +241,11 @@ private:
 };
 
 bool DrawingHandler::Key(const char* str, rapidjson::SizeType length, bool) {
+    if (length > kLongestText) Refuse();
     Frame& top = frames_.back();
     int key = KeyOf(top.slot, std::string_view(str, length));
     if (key < 0 || (top.seen & Bit(key))) Refuse();
-    if (top.slot == Slot::Element && (Bit(key) & kFigureKeys) && (top.seen & kFigureKeys)) Refuse();
+    if (top.slot == Slot::Element && (Bit(key) & ElementKeys::kFigures) && (top.seen & ElementKeys::kFigures)) Refuse();
     top.seen |= Bit(key);
     top.key = key;
     return true;
@@ -256,70 +263,70 @@ bool DrawingHandler::ScalarValue(Kind kind) {
     Frame& f = frames_.back();
     switch (f.slot) {
     case Slot::Root:
-        if (f.key == kFormat) {
-            if (TextValue() != "qev-drawing") Refuse();
-        } else if (f.key == kVersion) {
-            if (kind_ != Kind::Number || text_ != "1") Refuse();   // JSON spells the integer 1 one way only
-        } else if (f.key == kCurrentLayer) {
+        if (f.key == RootKeys::kFormat) {
+            if (TextValue() != kFormatName) Refuse();
+        } else if (f.key == RootKeys::kVersion) {
+            if (kind_ != Kind::Number || text_ != std::to_string(kFormatVersion)) Refuse();   // one spelling only
+        } else if (f.key == RootKeys::kCurrentLayer) {
             drawing.currentLayer = IntValue();
         } else {
             Refuse();
         }
         return true;
     case Slot::Layer:
-        if (f.key == 0) layerNumber_ = IntValue();
+        if (f.key == LayerKeys::kNumber) layerNumber_ = IntValue();
         else layerName_ = TextValue();
         return true;
     case Slot::Segment: {
         qev::Segment& s = CurrentSegment();
         switch (f.key) {
-        case kSegId: s.id = PositiveIntValue(); Claim(s.id, ids_, largestId_); break;
-        case kInstance: s.instance = IntValue(); break;
-        case kSegLayer: s.layer = IntValue(); break;
-        case kProjection: s.projection = IntValue(); break;
-        case kSegType: s.type = IntValue(); break;
-        case kKind:
+        case SegmentKeys::kId: s.id = PositiveIntValue(); Claim(s.id, ids_, largestId_); break;
+        case SegmentKeys::kInstance: s.instance = IntValue(); break;
+        case SegmentKeys::kLayer: s.layer = IntValue(); break;
+        case SegmentKeys::kProjection: s.projection = IntValue(); break;
+        case SegmentKeys::kType: s.type = IntValue(); break;
+        case SegmentKeys::kKind:
             if (TextValue() == "figure") s.kind = qev::SegmentKind::Figure;
             else if (text_ == "annotation") s.kind = qev::SegmentKind::Annotation;
             else Refuse();
             break;
-        case kClosed: s.closed = BoolValue(); break;
-        case kFixed: s.fixedProjection = BoolValue(); break;
+        case SegmentKeys::kClosed: s.closed = BoolValue(); break;
+        case SegmentKeys::kFixedProjection: s.fixedProjection = BoolValue(); break;
         default: Refuse();
         }
         return true;
     }
     case Slot::Element: {
-        if (f.key != kElemId) Refuse();
+        if (f.key != ElementKeys::kId) Refuse();
         qev::Element& e = CurrentSegment().elements.back();
         e.id = PositiveIntValue();
         Claim(e.id, ids_, largestId_);
         return true;
     }
     case Slot::Circle:
-        if (f.key != 1) Refuse();
+        if (f.key != CircleKeys::kRadius) Refuse();
         CurrentSegment().elements.back().figure.u.circle.radius = NonNegativeValue();
         return true;
     case Slot::Arc:
-        if (f.key != 3) Refuse();
+        if (f.key != ArcKeys::kRadius) Refuse();
         CurrentSegment().elements.back().figure.u.arc.radius = NonNegativeValue();
         return true;
     case Slot::Note: {
         qev::Note& n = CurrentSegment().notes.back();
         switch (f.key) {
-        case kNoteId: n.id = PositiveIntValue(); Claim(n.id, ids_, largestId_); break;
-        case kText: n.text = TextValue(); break;
-        case kAngle: n.angle = NumberValue(); break;
+        case NoteKeys::kId: n.id = PositiveIntValue(); Claim(n.id, ids_, largestId_); break;
+        case NoteKeys::kText: n.text = TextValue(); break;
+        case NoteKeys::kAngle: n.angle = NumberValue(); break;
         default: Refuse();
         }
         return true;
     }
     case Slot::Hole: {
         qev::Hole& h = CurrentHole();
-        if (f.key == kHoleId) {
+        if (f.key == HoleKeys::kId) {
             h.id = PositiveIntValue();
             Claim(h.id, holeIds_, largestHoleId_);
-        } else if (f.key == kExcluded) {
+        } else if (f.key == HoleKeys::kExcluded) {
             h.excluded = IntValue();
         } else {
             Refuse();
@@ -329,14 +336,14 @@ bool DrawingHandler::ScalarValue(Kind kind) {
     case Slot::Step: {
         qev::HoleStepValue& s = CurrentHole().steps.back();
         switch (f.key) {
-        case kStepType: s.type = IntValue(); break;
-        case kStepLayer: s.layer = IntValue(); break;
-        case kDiameter: s.diameter = NonNegativeValue(); break;
-        case kThrough: s.through = BoolValue(); break;
-        case kDepth: s.depth = NonNegativeValue(); break;
-        case kChamfer1: s.chamfer1 = NonNegativeValue(); break;
-        case kChamfer2: s.chamfer2 = NonNegativeValue(); break;
-        case kEntry: s.entry = IntValue(); break;
+        case StepKeys::kType: s.type = IntValue(); break;
+        case StepKeys::kLayer: s.layer = IntValue(); break;
+        case StepKeys::kDiameter: s.diameter = NonNegativeValue(); break;
+        case StepKeys::kThrough: s.through = BoolValue(); break;
+        case StepKeys::kDepth: s.depth = NonNegativeValue(); break;
+        case StepKeys::kChamfer1: s.chamfer1 = NonNegativeValue(); break;
+        case StepKeys::kChamfer2: s.chamfer2 = NonNegativeValue(); break;
+        case StepKeys::kEntry: s.entry = IntValue(); break;
         default: Refuse();
         }
         return true;
@@ -375,10 +382,10 @@ bool DrawingHandler::Open(bool array) {
     switch (f.slot) {
     case Slot::Root:
         switch (key) {
-        case kLayers: want(true); Push(Slot::Layers); break;
-        case kViews: want(false); Push(Slot::Views); break;
-        case kSegmentList: want(true); Push(Slot::Segments); break;
-        case kHoleList: want(true); Push(Slot::Holes); break;
+        case RootKeys::kLayers: want(true); Push(Slot::Layers); break;
+        case RootKeys::kViews: want(false); Push(Slot::Views); break;
+        case RootKeys::kSegments: want(true); Push(Slot::Segments); break;
+        case RootKeys::kHoles: want(true); Push(Slot::Holes); break;
         default: Refuse();
         }
         return true;
@@ -398,9 +405,9 @@ bool DrawingHandler::Open(bool array) {
         return true;
     case Slot::Segment:
         want(true);
-        if (key == kAttributes) Push(Slot::Ints);
-        else if (key == kElementList) Push(Slot::Elements);
-        else if (key == kNoteList) Push(Slot::Notes);
+        if (key == SegmentKeys::kAttributes) Push(Slot::Ints);
+        else if (key == SegmentKeys::kElements) Push(Slot::Elements);
+        else if (key == SegmentKeys::kNotes) Push(Slot::Notes);
         else Refuse();
         return true;
     case Slot::Elements:
@@ -411,11 +418,11 @@ bool DrawingHandler::Open(bool array) {
     case Slot::Element: {
         FigureRecord& g = CurrentSegment().elements.back().figure;
         switch (key) {
-        case kLine: want(false); g.kind = QEV_FIG_LINE; Push(Slot::Line); break;
-        case kCircle: want(false); g.kind = QEV_FIG_CIRCLE; Push(Slot::Circle); break;
-        case kArc: want(false); g.kind = QEV_FIG_ARC; Push(Slot::Arc); break;
-        case kPoint: want(true); g.kind = QEV_FIG_POINT; Push(Slot::Numbers, 2); break;
-        case kAttr: want(true); Push(Slot::Triple, 3); break;
+        case ElementKeys::kLine: want(false); g.kind = QEV_FIG_LINE; Push(Slot::Line); break;
+        case ElementKeys::kCircle: want(false); g.kind = QEV_FIG_CIRCLE; Push(Slot::Circle); break;
+        case ElementKeys::kArc: want(false); g.kind = QEV_FIG_ARC; Push(Slot::Arc); break;
+        case ElementKeys::kPoint: want(true); g.kind = QEV_FIG_POINT; Push(Slot::Numbers, 2); break;
+        case ElementKeys::kAttr: want(true); Push(Slot::Triple, 3); break;
         default: Refuse();
         }
         return true;
@@ -426,7 +433,8 @@ bool DrawingHandler::Open(bool array) {
         return true;
     case Slot::Circle:
     case Slot::Arc:
-        if ((f.slot == Slot::Circle && key == 1) || (f.slot == Slot::Arc && key == 3)) Refuse();   // the radius
+        if ((f.slot == Slot::Circle && key == CircleKeys::kRadius) || (f.slot == Slot::Arc && key == ArcKeys::kRadius))
+            Refuse();
         want(true);
         Push(Slot::Numbers, 2);
         return true;
@@ -437,8 +445,8 @@ bool DrawingHandler::Open(bool array) {
         return true;
     case Slot::Note:
         want(true);
-        if (key == kAnchor) Push(Slot::Numbers, 2);
-        else if (key == kCharSize) Push(Slot::Numbers, 3);
+        if (key == NoteKeys::kAnchor) Push(Slot::Numbers, 2);
+        else if (key == NoteKeys::kCharSize) Push(Slot::Numbers, 3);
         else Refuse();
         return true;
     case Slot::Holes:
@@ -448,8 +456,8 @@ bool DrawingHandler::Open(bool array) {
         return true;
     case Slot::Hole:
         want(true);
-        if (key == kHoleSegments) Push(Slot::Ints);
-        else if (key == kSteps) Push(Slot::Steps);
+        if (key == HoleKeys::kSegments) Push(Slot::Ints);
+        else if (key == HoleKeys::kSteps) Push(Slot::Steps);
         else Refuse();
         return true;
     case Slot::Steps:
@@ -459,7 +467,7 @@ bool DrawingHandler::Open(bool array) {
         return true;
     case Slot::Step:
         want(true);
-        if (key != kAttr1 && key != kAttr2) Refuse();
+        if (key != StepKeys::kAttr1 && key != StepKeys::kAttr2) Refuse();
         Push(Slot::Triple, 3);
         return true;
     default:   // Ints, Numbers and Triple hold numbers only
@@ -477,7 +485,7 @@ bool DrawingHandler::Close() {
         if (!drawing.layerNames.emplace(layerNumber_, layerName_).second) Refuse();
         break;
     case Slot::Element:
-        if (!(done.seen & kFigureKeys)) Refuse();
+        if (!(done.seen & ElementKeys::kFigures)) Refuse();
         break;
     case Slot::Hole:
         if (CurrentHole().segments.empty()) Refuse();
@@ -502,24 +510,24 @@ void DrawingHandler::StoreNumbers(const Frame& parent, const Frame& array) {
     switch (parent.slot) {
     case Slot::Views: {
         qev::Box box = NormalisedBox({v[0], v[1], v[2], v[3]});
-        (parent.key == 0 ? drawing.views.plan : drawing.views.side) = box;
+        (parent.key == ViewKeys::kPlan ? drawing.views.plan : drawing.views.side) = box;
         return;
     }
     case Slot::Element: CurrentSegment().elements.back().figure.u.point = p; return;
     case Slot::Line: {
         auto& line = CurrentSegment().elements.back().figure.u.line;
-        (parent.key == 0 ? line.start : line.end) = p;
+        (parent.key == LineKeys::kStart ? line.start : line.end) = p;
         return;
     }
     case Slot::Circle: CurrentSegment().elements.back().figure.u.circle.centre = p; return;
     case Slot::Arc: {
         auto& arc = CurrentSegment().elements.back().figure.u.arc;
-        (parent.key == 0 ? arc.centre : parent.key == 1 ? arc.start : arc.end) = p;
+        (parent.key == ArcKeys::kCentre ? arc.centre : parent.key == ArcKeys::kStart ? arc.start : arc.end) = p;
         return;
     }
     case Slot::Note: {
         qev::Note& n = CurrentSegment().notes.back();
-        if (parent.key == kAnchor) n.anchor = {v[0], v[1]};
+        if (parent.key == NoteKeys::kAnchor) n.anchor = {v[0], v[1]};
         else std::copy(v, v + 3, n.charSize);
         return;
     }
@@ -534,7 +542,7 @@ void DrawingHandler::StoreTriple(const Frame& parent, const Frame& array) {
         return;
     }
     qev::HoleStepValue& s = CurrentHole().steps.back();
-    (parent.key == kAttr1 ? s.attr1 : s.attr2) = attr;
+    (parent.key == StepKeys::kAttr1 ? s.attr1 : s.attr2) = attr;
 }
 
 bool IsIntegerLiteral(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
@@ -627,9 +635,9 @@ void DrawingHandler::Finish() {
 bool ReadFrom(InputText& input, qev::Drawing& drawing) {
     DrawingHandler handler;
     try {
-        rapidjson::Reader reader;
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, TokenStackAllocator> reader;
         constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed()) return false;
+        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed() || !input.AtEnd()) return false;
         handler.Finish();
     } catch (const Refused&) {
         return false;

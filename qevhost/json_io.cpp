@@ -103,16 +103,24 @@ bool StrictSax::number_integer(number_integer_t value) { return Scalar(Json(valu
 bool StrictSax::number_unsigned(number_unsigned_t value) { return Scalar(Json(value)); }
 
 bool StrictSax::number_float(number_float_t value, const string_t& text) {
+    if (text.size() > longestText_)
+        return Fail(NextPath(), "a number of at most " + std::to_string(longestText_) + " characters");
     if (!std::isfinite(value)) return Fail(NextPath(), "a finite number, not " + text);
     return Scalar(Json(value));
 }
 
-bool StrictSax::string(string_t& value) { return Scalar(Json(std::move(value))); }
+bool StrictSax::string(string_t& value) {
+    if (value.size() > longestText_)
+        return Fail(NextPath(), "a text of at most " + std::to_string(longestText_) + " bytes");
+    return Scalar(Json(std::move(value)));
+}
 bool StrictSax::binary(binary_t&) { return Fail(NextPath(), "JSON text, not binary data"); }
 bool StrictSax::start_object(std::size_t) { return Open(false); }
 bool StrictSax::start_array(std::size_t) { return Open(true); }
 
 bool StrictSax::key(string_t& key) {
+    if (key.size() > longestText_)
+        return Fail(ContainerPath(depth_), "keys of at most " + std::to_string(longestText_) + " bytes");
     Frame& top = frames_[depth_ - 1];
     if (!top.keys.Insert(key)) return Fail(FieldPath(ContainerPath(depth_), key), "each key only once");
     top.key = key;
@@ -231,6 +239,54 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::string NulFault(const std::string& fileName, std::size_t line, std::size_t column) {
+    return fileName + ": not valid JSON: parse error at line " + std::to_string(line) + ", column " +
+           std::to_string(column) + ": syntax error while parsing value - unexpected NUL byte; expected end of input";
+}
+
+// Lines and columns count from 1, as nlohmann counts them.
+struct TextPlace {
+    std::size_t line = 1, column = 1;
+    void Pass(const char* begin, const char* end) {
+        for (const char* c = begin; c != end; ++c) {
+            if (*c == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::string NulAfterDocument(const std::string& fileName, const std::string& text) {
+    const std::size_t at = text.find('\0');
+    if (at == std::string::npos) return "";
+    TextPlace place;
+    place.Pass(text.data(), text.data() + at);
+    return NulFault(fileName, place.line, place.column);
+}
+
+std::string NulAfterDocument(const std::string& fileName, std::istream& in) {
+    if (in.eof()) return "";
+    const std::streamoff past = in.tellg();   // just past the NUL byte
+    TextPlace place;
+    in.clear();
+    if (past <= 0 || !in.seekg(0)) return NulFault(fileName, 0, 0);
+    char chunk[1 << 16];
+    for (std::streamoff left = past - 1; left > 0 && in;) {
+        in.read(chunk, static_cast<std::streamsize>(std::min<std::streamoff>(left, sizeof chunk)));
+        place.Pass(chunk, chunk + in.gcount());
+        left -= in.gcount();
+        if (in.gcount() == 0) break;
+    }
+    return NulFault(fileName, place.line, place.column);
+}
+
 bool ParseJsonText(const std::string& text, const std::string& fileName, Json& value, std::string& error) {
     DocumentSax sax;
     bool ok = false;
@@ -241,6 +297,8 @@ bool ParseJsonText(const std::string& text, const std::string& fileName, Json& v
         return false;
     }
     if (ok && !sax.TextFaulted()) {
+        error = NulAfterDocument(fileName, text);
+        if (!error.empty()) return false;
         value = std::move(sax.builder.Value());
         return true;
     }

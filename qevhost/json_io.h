@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -72,6 +73,9 @@ private:
 // events that passed through the On* hooks.
 class StrictSax : public nlohmann::json_sax<Json> {
 public:
+    // A format may also cap the length of its strings, keys and number literals, in bytes.
+    explicit StrictSax(std::size_t longestText = SIZE_MAX) : longestText_(longestText) {}
+
     bool null() final;
     bool boolean(bool value) final;
     bool number_integer(number_integer_t value) final;
@@ -107,6 +111,7 @@ private:
         KeySet keys;
     };
     std::vector<Frame> frames_;   // kept between objects so that their buffers are reused
+    std::size_t longestText_;
     std::size_t depth_ = 0;
     bool textFaulted_ = false;
     InputError error_;
@@ -140,6 +145,13 @@ private:
 
 // Appends a member to an object, for a key known to be new there (checked by a StrictSax).
 void AppendMember(Json& object, const std::string& key, Json&& value);
+
+// nlohmann takes a NUL byte for the end of the text, so a document it read whole may have bytes
+// after it that nobody reads. The message for the first NUL byte of a text so read (naming its
+// line and column as a syntax error would), or empty when it has none; the stream form is for a
+// stream nlohmann read, which ended at its end or at such a byte.
+std::string NulAfterDocument(const std::string& fileName, const std::string& text);
+std::string NulAfterDocument(const std::string& fileName, std::istream& in);
 
 // Parses JSON text into a document, refusing what StrictSax refuses. For files that are small
 // by nature (sessions); the drawing file streams instead.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -262,11 +263,28 @@ std::string WithSegments(const std::string& segments) {
 
 const std::string kLine = R"({ "id": 1, "elements": [ { "id": 2, "line": { "start": [0, 0], "end": [1, 0] } } ] })";
 
+// A drawing whose one segment is a note of this text, or a point whose x is this literal.
+std::string WithNote(const std::string& text) {
+    return WithSegments(R"({ "kind": "annotation", "notes": [ { "text": ")" + text + R"(", "anchor": [0, 0] } ] })");
+}
+std::string AtPoint(const std::string& x) { return WithSegments(R"({ "elements": [ { "point": [)" + x + ", 0] } ] })"); }
+
 std::vector<MalformedRow> MalformedRows() {
     return {
         {"bad JSON", R"({ "format": "qev-drawing", )", "", "line 1"},
         {"empty file", "", "", "unexpected end of input"},
         {"NaN literal", WithSegments(R"({ "elements": [ { "point": [NaN, 0] } ] })"), "", "syntax error"},
+        // Both libraries stop at a NUL byte as at the end of the text: what follows would go unread.
+        {"a NUL byte, then the real drawing", std::string(R"({ "format": "qev-drawing", "version": 1 })") + '\0' +
+         WithSegments(kLine), "", "line 1, column 42: syntax error while parsing value - unexpected NUL byte; expected end of input"},
+        {"a NUL byte at the end", WithSegments(kLine) + '\0', "", "unexpected NUL byte; expected end of input"},
+        {"a NUL byte after white space", WithSegments(kLine) + "\n  " + '\0', "", "line 2, column 3: syntax error"},
+        {"a note past the longest text", WithNote(std::string((1 << 20) + 1, 'a')), "segments[0].notes[0].text",
+         "a text of at most 1048576 bytes"},
+        {"a number past the longest text", AtPoint("1." + std::string((1 << 20) - 1, '0')),
+         "segments[0].elements[0].point[0]", "a number of at most 1048576 characters"},
+        {"a key past the longest text", R"({ "format": "qev-drawing", "version": 1, ")" + std::string((1 << 20) + 1, 'k') +
+         R"(": 1 })", "the document", "keys of at most 1048576 bytes"},
         {"document not an object", "[1, 2]", "the document", "an object"},
         {"wrong format", R"({ "format": "qev-session", "version": 1 })", "format", "\"qev-drawing\""},
         {"missing format", R"({ "version": 1 })", "the document", "the field \"format\""},
@@ -400,6 +418,8 @@ std::vector<MalformedRow> SeveralFaultRows() {
          "an array"},
         {"unknown top-level field after the lists", R"({ "format": "qev-drawing", "version": 1, "sgements": [] })",
          "sgements", "no such field"},
+        {"a NUL byte after a document with a bad value",
+         std::string(R"({ "format": "qev-session", "version": 1 })") + '\0' + "{}", "", "unexpected NUL byte"},
     };
 }
 
@@ -550,7 +570,10 @@ TEST_F(DrawingFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 // The file is read as a stream: the same drawing and the same complaints as from its text.
 TEST_F(DrawingFileOnDisk, AFileReadsAsItsTextDoes) {
     const std::string bad = WithSegments(kLine + R"(, { "id": 3, "elements": [ { "point": [0, "y"] } ] })");
-    const std::pair<const char*, std::string> files[] = {{"good.json", kExample}, {"bad.json", bad}, {"cut.json", bad.substr(0, 60)}};
+    const std::pair<const char*, std::string> files[] = {{"good.json", kExample},
+                                                          {"bad.json", bad},
+                                                          {"cut.json", bad.substr(0, 60)},
+                                                          {"nul.json", kExample + ("\n\n" + std::string(1, '\0')) + kExample}};
     for (const auto& [name, text] : files) {
         SCOPED_TRACE(name);
         std::string path = (folder_ / name).string();
@@ -610,9 +633,9 @@ TEST(DrawingFastReader, RefusesWhatTheStrictReaderRefuses) {
 TEST(DrawingFastReader, FollowsTheStrictReaderWhereTheLibrariesDiffer) {
     const std::string point = R"({ "format": "qev-drawing", "version": 1, "segments": [ { "elements": [ { "point": )";
     auto atPoint = [&](const std::string& value) { return point + value + " } ] } ] }"; };
-    auto withNote = [&](const std::string& text) {
-        return WithSegments(R"({ "kind": "annotation", "notes": [ { "text": ")" + text + R"(", "anchor": [0, 0] } ] })");
-    };
+    auto withNote = WithNote;
+    std::string escapedA;
+    for (int i = 0; i < (1 << 20); ++i) escapedA += "\\u0041";
     const struct Row {
         const char* name;
         std::string text;
@@ -673,12 +696,57 @@ TEST(DrawingFastReader, FollowsTheStrictReaderWhereTheLibrariesDiffer) {
              "holes": [ { "segments": [1], "steps": [ { "type": 1, "diameter": 4, "attr1": [4, 5, 6, 7] } ] } ] })"},
         {"segment fields of every kind", WithSegments(R"({ "fixedProjection": false, "attributes": [], "closed": true,
              "kind": "figure", "type": -2, "projection": 3, "layer": 4, "instance": 0, "id": 6, "notes": [], "elements": [] })")},
+        {"the longest text", withNote(std::string(1 << 20, 'a'))},
+        {"a byte past the longest text", withNote(std::string((1 << 20) + 1, 'a'))},
+        {"the longest text spelt in six times as many bytes", withNote(escapedA)},
+        {"the longest number", AtPoint("1." + std::string((1 << 20) - 2, '0'))},
+        {"a digit past the longest number", AtPoint("1." + std::string((1 << 20) - 1, '0'))},
         {"charSize of two", withNote("x").replace(withNote("x").find("\"anchor\""), 0, R"("charSize": [1, 2], )")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ExpectReadersAgree(row.text);
     }
+}
+
+// A text made as it is read: head, then a run of one byte, then tail; it counts what it served.
+class GeneratedText : public std::streambuf {
+public:
+    GeneratedText(std::string head, std::uint64_t run, std::string tail)
+        : head_(std::move(head)), tail_(std::move(tail)), run_(run) {}
+    std::uint64_t Served() const { return served_; }
+
+private:
+    std::string head_, tail_;
+    std::uint64_t run_, served_ = 0;
+    char chunk_[1 << 16];
+
+    int_type underflow() override {
+        std::size_t n = 0;
+        for (; n < sizeof chunk_; ++n) {
+            const std::uint64_t at = served_ + n;
+            if (at < head_.size()) chunk_[n] = head_[at];
+            else if (at < head_.size() + run_) chunk_[n] = 'a';
+            else if (at < head_.size() + run_ + tail_.size()) chunk_[n] = tail_[at - head_.size() - run_];
+            else break;
+        }
+        if (n == 0) return traits_type::eof();
+        served_ += n;
+        setg(chunk_, chunk_, chunk_ + n);
+        return traits_type::to_int_type(chunk_[0]);
+    }
+};
+
+// A note of 2^32 + 5 bytes is no note of 5 bytes: the quick reader refuses it after about the
+// longest text the format takes, holding no more than that.
+TEST(DrawingFastReader, RefusesANoteOfFourGibibytesAfterItsFirstMebibytes) {
+    const std::string note = WithNote("");
+    const std::size_t at = note.find(R"("")") + 1;
+    GeneratedText text(note.substr(0, at), (std::uint64_t{1} << 32) + 5, note.substr(at));
+    std::istream in(&text);
+    qev::Drawing d;
+    EXPECT_FALSE(qevhost::FastReadDrawing(in, d));
+    EXPECT_LT(text.Served(), std::uint64_t{8} << 20);
 }
 
 // The fuzz corpus, and each of its files cut, with a byte dropped, doubled or changed: the two

@@ -122,6 +122,8 @@ TEST(SessionFile, RefusesAWrongHeaderOrMissingParts) {
         {"no drawing", R"({ "format": "qev-session", "version": 1, "actions": [] })", "the field \"drawing\""},
         {"no actions", R"({ "format": "qev-session", "version": 1, "drawing": "a.json" })", "the field \"actions\""},
         {"bad JSON", R"({ "format": "qev-session" "version": 1 })", "not valid JSON"},
+        {"a NUL byte, then more", std::string(R"({ "format": "qev-session", "version": 1, "drawing": "a.json", "actions": [] })") +
+         '\0' + R"({ "format": "qev-session" })", "line 1, column 78: syntax error while parsing value - unexpected NUL byte"},
         {"unknown top-level field",
          R"({ "format": "qev-session", "version": 1, "drawing": "a.json", "actions": [], "speed": 2 })",
          "speed: expected no such field"},

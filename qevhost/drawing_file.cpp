@@ -26,13 +26,13 @@ bool ParseDrawing(const std::string& text, const std::string& fileName, qev::Dra
 bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string& error) {
     if (!CheckReadableFile(path, error)) return false;
     {
-        std::ifstream in(path, std::ios::binary);
+        std::ifstream in(Utf8Path(path), std::ios::binary);
         if (in && FastReadDrawing(in, drawing)) return true;
     }
     std::vector<char> buffer(1 << 20);
     std::ifstream in;
     in.rdbuf()->pubsetbuf(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    in.open(path, std::ios::binary);
+    in.open(Utf8Path(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened for reading";
         return false;

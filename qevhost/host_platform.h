@@ -23,5 +23,11 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 // Windows: message boxes the plug-in opens go to the transcript and are answered with OK, as a
 // session would; elsewhere the dialog stand-in reports them itself.
 void WatchMessageBoxes();
+// Off Windows: a write to a closed pipe or past the file size limit fails with EPIPE or EFBIG
+// and is reported, instead of ending the process before its outputs are written.
+void IgnoreWriteSignals();
+// The command line as UTF-8 texts: on Windows taken as wide text, so that no name is lost to the
+// ANSI code page; elsewhere argv as it is.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
 
 }  // namespace qevhost

@@ -4,6 +4,8 @@
 #include "platform/automation/handover.h"
 #include "platform/registry/registry_file.h"
 
+#include <csignal>
+
 namespace qevhost {
 
 std::string PictureNote() { return {}; }
@@ -23,5 +25,12 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string&) {
 }
 
 void WatchMessageBoxes() {}
+
+void IgnoreWriteSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
 
 }  // namespace qevhost

@@ -7,6 +7,7 @@
 #include "platform/system/system.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 namespace qevhost {
 
@@ -59,6 +60,20 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 
 void WatchMessageBoxes() {
     if (gWatch == nullptr) gWatch = SetWindowsHookExW(WH_CBT, OnWindowEvent, nullptr, GetCurrentThreadId());
+}
+
+// Writes fail with an error code of their own on Windows; there is nothing to ignore.
+void IgnoreWriteSignals() {}
+
+// argv holds the command line in the ANSI code page, where a name outside it loses characters.
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(platform::ToUtf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
 }
 
 }  // namespace qevhost

@@ -25,6 +25,10 @@ constexpr std::size_t kChunk = 1 << 18;
 
 }  // namespace
 
+std::filesystem::path Utf8Path(const std::string& name) { return std::filesystem::u8path(name); }
+
+std::string Utf8Text(const std::filesystem::path& path) { return path.u8string(); }
+
 // ---- places and messages --------------------------------------------------------------------------
 
 std::string FieldPath(const std::string& parent, const std::string& key) {
@@ -51,11 +55,11 @@ void Refuse(const std::string& path, const std::string& expected) { throw InputE
 
 bool CheckReadableFile(const std::string& path, std::string& error) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(Utf8Path(path), ec)) {
         error = path + ": is a folder, not a file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened for reading";
         return false;
@@ -65,7 +69,7 @@ bool CheckReadableFile(const std::string& path, std::string& error) {
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string& error) {
     if (!CheckReadableFile(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(Utf8Path(path), std::ios::binary);
     std::ostringstream buffer;
     buffer << in.rdbuf();
     if (in.bad()) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -17,6 +18,11 @@
 namespace qevhost {
 
 using Json = nlohmann::ordered_json;
+
+// The host's file names are UTF-8 texts. These turn them into paths and back; the plain string
+// conversions of a path go through the ANSI code page on Windows and lose what it cannot hold.
+std::filesystem::path Utf8Path(const std::string& name);
+std::string Utf8Text(const std::filesystem::path& path);
 
 // Thrown only inside the readers and turned into one message before it leaves them.
 struct InputError {

@@ -4,6 +4,7 @@
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
 #include "qevhost/host_platform.h"
+#include "qevhost/json_io.h"
 #include "qevhost/plugin_loader.h"
 #include "qevhost/session_file.h"
 #include "qevhost/transcript.h"
@@ -92,15 +93,15 @@ qevhost::Session GenerateSession(const std::string& drawingPath, const qev::Box&
 
 std::string Canonical(const std::string& path) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(fs::absolute(path), ec);
-    return ec ? fs::absolute(path).lexically_normal().string() : p.string();
+    fs::path p = fs::weakly_canonical(fs::absolute(qevhost::Utf8Path(path)), ec);
+    return qevhost::Utf8Text(ec ? fs::absolute(qevhost::Utf8Path(path)).lexically_normal() : p);
 }
 
 // The master workbook the plug-in reads: <base>/qev_ap/Morvel.xls, base the parent of bin/.
 std::string MasterWorkbook() {
     const std::string folder = qevhost::ExecutableFolder();
     if (folder.empty()) return "";
-    return (fs::path(folder).parent_path() / "qev_ap" / "Morvel.xls").string();
+    return qevhost::Utf8Text(qevhost::Utf8Path(folder).parent_path() / "qev_ap" / "Morvel.xls");
 }
 
 // Each output must go to a file of its own in a folder that exists, and never over an input.
@@ -127,10 +128,10 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
     for (const auto& [option, path] : outputs) {
         if (path->empty()) continue;
         std::error_code ec;
-        fs::path p(*path);
+        fs::path p = qevhost::Utf8Path(*path);
         fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
         if (!fs::is_directory(folder, ec)) {
-            error = option + " " + *path + ": the folder " + folder.string() + " does not exist";
+            error = option + " " + *path + ": the folder " + qevhost::Utf8Text(folder) + " does not exist";
             return false;
         }
         if (fs::is_directory(p, ec)) {
@@ -353,10 +354,26 @@ int Play(const Options& o, bool generate) {
     return written.failed ? kBadInput : 0;
 }
 
+// Written last, after every output file: a reader of standard output that went away costs only
+// what it would have read.
+int CheckStandardOutput(int status) {
+    std::cout.flush();
+    if (std::cout) return status;
+    std::cerr << "qevhost: standard output could not be written (its reader may have closed it); the output "
+                 "files were written as listed\n";
+    return status == 0 ? kBadInput : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    qevhost::IgnoreWriteSignals();
+    std::vector<std::string> arguments = qevhost::CommandLineArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     CLI::App app{"qevhost: plays a session of the Morvel plug-in on a drawing and writes the result"};
+    // Only - and -- start options, so that a path such as /data/s.json stays a path on Windows too.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     Options options;
     CLI::App* run = app.add_subcommand("run", "Play a session file (qev-session)");
@@ -368,12 +385,12 @@ int main(int argc, char** argv) {
     generate->add_option("--side", options.side, "The side view's window x0,y0,x1,y1");
     AddOutputOptions(generate, options);
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kBadInput;
     }
     try {
-        return Play(options, generate->parsed());
+        return CheckStandardOutput(Play(options, generate->parsed()));
     } catch (const std::exception& e) {
         std::cerr << "qevhost: " << e.what() << "\n";
         return kBadInput;

@@ -96,10 +96,10 @@ Session ReadSession(const Json& doc, const std::string& sessionFolder) {
     Session s;
     std::string drawing = ReadString(r.Required("drawing"), r.PathOf("drawing"));
     if (drawing.empty()) Refuse(r.PathOf("drawing"), "the path of a drawing file");
-    std::filesystem::path drawingPath(drawing);
+    std::filesystem::path drawingPath = Utf8Path(drawing);
     if (drawingPath.is_relative() && !sessionFolder.empty())
-        drawingPath = std::filesystem::path(sessionFolder) / drawingPath;
-    s.drawingPath = drawingPath.lexically_normal().string();
+        drawingPath = Utf8Path(sessionFolder) / drawingPath;
+    s.drawingPath = Utf8Text(drawingPath.lexically_normal());
 
     const Json& actions = r.Required("actions");
     Place p = r.PathOf("actions");
@@ -119,7 +119,7 @@ bool ParseSession(const std::string& text, const std::string& fileName,
 bool ReadSessionFile(const std::string& path, Session& session, std::string& error) {
     std::string text;
     if (!ReadTextFile(path, text, error)) return false;
-    std::string folder = std::filesystem::path(path).parent_path().string();
+    std::string folder = Utf8Text(Utf8Path(path).parent_path());
     return ParseSession(text, path, folder, session, error);
 }
 

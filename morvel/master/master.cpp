@@ -8,6 +8,7 @@
 #include "platform/dialogs/framework.h"
 #include "platform/system/system.h"
 
+#include <cmath>
 #include <vector>
 
 namespace morvel {
@@ -31,31 +32,40 @@ std::wstring WorkbookUnreadable(const std::wstring& path) {
     return L"[QEV] Morvel.xls 파일을 읽을 수 없습니다: " + path;
 }
 
+// Every master cell is a size or a pitch: one that is not finite, or below zero, would reach the
+// geometry as a figure that silently vanishes, so the sheet counts as unreadable.
+bool IsMasterDimension(double value) { return std::isfinite(value) && value >= 0; }
+
+// The cell's number; unreadable is set when it is no master dimension.
+double ReadDimension(ZarnExcel& excel, int column, int row, bool& unreadable) {
+    excel.SelectCell(column, row);
+    const double value = excel.ReadCell();
+    if (!IsMasterDimension(value)) unreadable = true;
+    return value;
+}
+
 // Row k of a table is sheet row k + 1; the first row with an empty or zero cell ends the table.
-std::vector<BoltMasterRow> ReadBoltRows(ZarnExcel& excel) {
+std::vector<BoltMasterRow> ReadBoltRows(ZarnExcel& excel, bool& unreadable) {
     std::vector<BoltMasterRow> rows;
     for (int k = 1; k <= kBoltCapacity; ++k) {
         BoltMasterRow row;
         for (int column = 1; column <= 9; ++column) {
-            excel.SelectCell(column, k + 1);
-            row.col[column - 1] = excel.ReadCell();
-            if (row.col[column - 1] == 0) return rows;
+            row.col[column - 1] = ReadDimension(excel, column, k + 1, unreadable);
+            if (unreadable || row.col[column - 1] == 0) return rows;
         }
         rows.push_back(row);
     }
     return rows;
 }
 
-std::vector<TapMasterRow> ReadTapRows(ZarnExcel& excel) {
+std::vector<TapMasterRow> ReadTapRows(ZarnExcel& excel, bool& unreadable) {
     std::vector<TapMasterRow> rows;
     for (int k = 1; k <= kTapCapacity; ++k) {
         TapMasterRow row;
-        excel.SelectCell(1, k + 1);
-        row.diameter = excel.ReadCell();
-        if (row.diameter == 0) return rows;
-        excel.SelectCell(2, k + 1);
-        row.pitch = excel.ReadCell();
-        if (row.pitch == 0) return rows;
+        row.diameter = ReadDimension(excel, 1, k + 1, unreadable);
+        if (unreadable || row.diameter == 0) return rows;
+        row.pitch = ReadDimension(excel, 2, k + 1, unreadable);
+        if (unreadable || row.pitch == 0) return rows;
         rows.push_back(row);
     }
     return rows;
@@ -105,10 +115,11 @@ bool LoadMaster() {
         return false;
     }
     excel.SelectSheet(boltSheet);
-    // A cell the application could not read at all is no end of the table: the load fails and
-    // the table keeps what it held.
-    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(excel);
-    if (excel.CellReadFailed()) {
+    // A cell the application could not read at all, or no dimension, is no end of the table: the
+    // load fails and the table keeps what it held.
+    bool unreadable = false;
+    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(excel, unreadable);
+    if (excel.CellReadFailed() || unreadable) {
         QevDlgMessageBox(WorkbookUnreadable(path).c_str());
         return false;
     }
@@ -120,8 +131,8 @@ bool LoadMaster() {
         return false;
     }
     excel.SelectSheet(tapSheet);
-    const std::vector<TapMasterRow> tapRows = ReadTapRows(excel);
-    if (excel.CellReadFailed()) {
+    const std::vector<TapMasterRow> tapRows = ReadTapRows(excel, unreadable);
+    if (excel.CellReadFailed() || unreadable) {
         QevDlgMessageBox(WorkbookUnreadable(path).c_str());
         return false;
     }

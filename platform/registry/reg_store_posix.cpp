@@ -3,14 +3,12 @@
 
 #include "platform/system/atomic_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -27,8 +25,6 @@ using regtext::Document;
 
 // A registry holds per-user settings: a new file is the user's alone.
 constexpr unsigned kNewFileMode = 0600;
-// Temporary names of writers before the writer's pid went into them: FILE.tmp-XXXXXX.
-constexpr std::size_t kLegacyUniqueChars = 6;
 
 std::string gFile;
 std::string gLastError;
@@ -150,20 +146,22 @@ bool SettledBefore(const FileIdentity& id, const timespec& readStart) {
     return Before(latest, limit);
 }
 
-// 0 when the whole file was read, else the errno that stopped it; identity is the file read.
+// ReadBytes' answer for a path that is a FIFO, a device or anything but a regular file.
+constexpr int kNotRegularFile = -1;
+
+// 0 when the whole file was read, else the errno that stopped it (or kNotRegularFile); identity
+// is the file read. Opened without blocking: a FIFO would otherwise wait for a writer forever.
 int ReadBytes(const std::string& path, std::string& content, FileIdentity* identity = nullptr) {
     content.clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno;
-    if (identity != nullptr) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0) {
-            const int error = errno;
-            close(fd);
-            return error;
-        }
-        *identity = IdentityOf(st);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = S_ISREG(st.st_mode) ? errno : kNotRegularFile;
+        close(fd);
+        return error;
     }
+    if (identity != nullptr) *identity = IdentityOf(st);
     char buffer[65536];
     while (true) {
         const ssize_t n = read(fd, buffer, sizeof buffer);
@@ -204,6 +202,11 @@ RegResult LoadFile(const std::string& shown, const std::string& file, Document& 
                    FileIdentity* identity = nullptr, bool* read = nullptr) {
     const int error = ReadBytes(file, raw, identity);
     if (read != nullptr) *read = error == 0;
+    if (error == kNotRegularFile) {
+        Fail(shown + ": is not a regular file (a FIFO, a device or a socket), so it is left as it is: reads fail, "
+                     "and writes are refused");
+        return RegResult::Failed;
+    }
     if (error != 0 && error != ENOENT) {
         Fail(shown + ": cannot read: " + std::strerror(error));
         return RegResult::Failed;
@@ -234,36 +237,6 @@ bool MakeFolders(const std::string& file) {
     if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     if (!MakeFolders(folder)) return false;
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
-bool IsLegacyTemporary(const std::string& name, const std::string& base) {
-    const std::string mark = base + ".tmp-";
-    if (name.size() != mark.size() + kLegacyUniqueChars || name.compare(0, mark.size(), mark) != 0) return false;
-    for (std::size_t i = mark.size(); i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return true;
-}
-
-// Writers before the pid went into the name also held this lock while their temporary existed,
-// so under the lock such a file can only be a dead writer's.
-void RemoveLegacyTemporaries(const std::string& file) {
-    const std::string folder = FolderOf(file);
-    const std::string base = file.substr(file.rfind('/') + 1);
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!IsLegacyTemporary(name, base)) continue;
-        const std::string full = folder + "/" + name;
-        struct stat st {};
-        if (lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(full.c_str());
-    }
-    closedir(dir);
 }
 
 bool WriteReplacing(const std::string& path, const std::string& data, const std::string& modeFrom,
@@ -405,7 +378,6 @@ RegResult Change(const std::function<bool(Document&)>& change) {
     FileLock lock(file + ".lock");
     if (!lock.Held()) return RegResult::Failed;
     RemoveStaleTemporaries(file);
-    RemoveLegacyTemporaries(file);
     Document doc;
     std::string raw;
     RegResult result = LoadFile(shown, file, doc, raw);

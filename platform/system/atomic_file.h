@@ -16,11 +16,13 @@ struct AtomicWriteOptions {
     std::string keepModeOf;
 };
 
-// Writes content to a temporary file beside path (path.tmp-PID-XXXXXX, so that each writer has a
-// name of its own and a dead writer's leftover can be told), flushes it to disk, renames it over
-// path and flushes the folder, so that the rename survives a crash. A symlink at path is followed:
-// its target is replaced and the link stays. An existing file the caller may not write is refused
-// and left alone. On failure nothing is left behind and error names the file and the cause.
+// Writes content to a temporary file beside path (path.tmp-PID-XXXXXX, locked by its writer for
+// as long as the writer lives, so that a dead writer's leftover can be told), flushes it to disk,
+// renames it over path and flushes the folder, so that the rename survives a crash. A symlink at
+// path is followed: its target is replaced and the link stays. An existing file the caller may not
+// write is refused and left alone, and so is anything there that is not a regular file (a device,
+// a FIFO, a socket), which a rename would replace. On failure nothing is left behind and error
+// names the file and the cause.
 bool WriteFileAtomically(const std::string& path, const std::string& content, std::string& error);
 bool WriteFileAtomically(const std::string& path, const std::string& content, const AtomicWriteOptions& options,
                          std::string& error);
@@ -38,7 +40,9 @@ std::string ResolvePath(const std::string& path);
 bool IsWriteProtected(const std::string& path, std::string& why);
 
 // Removes the temporary files that writers of path, or of path.* files beside it, left behind when
-// they died before their rename: only those whose writer process no longer exists.
+// they died before their rename: only names of the writer's whole pattern, only while no writer
+// holds the file's lock, and only when the writer's pid is gone on this machine or the file is
+// older than ten minutes (the pid may be another machine's, or reused).
 void RemoveStaleTemporaries(const std::string& path);
 
 }  // namespace platform

@@ -4,12 +4,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <streambuf>
@@ -26,6 +28,9 @@ constexpr int kMaxSymlinkHops = 40;
 // The unique part mkstemp writes: "XXXXXX".
 constexpr std::size_t kUniqueChars = 6;
 constexpr std::string_view kTempMark = ".tmp-";
+// A temporary whose writer's pid names a live process here is a dead writer's only when it is
+// this old: the pid may have been reused.
+constexpr std::time_t kStaleAgeSeconds = 10 * 60;
 
 std::string Absolute(const std::string& path) {
     if (!path.empty() && path[0] == '/') return path;
@@ -108,7 +113,8 @@ bool WriteContent(int fd, const ContentWriter& write, bool& produced, std::strin
     produced = write(out, writeError);
     out.flush();
     if (produced && out.good() && buffer.Errno() == 0) return true;
-    saved = buffer.Errno() != 0 ? buffer.Errno() : EIO;
+    // 0 when the content itself was refused: only a failed write has a cause of its own.
+    saved = buffer.Errno() != 0 || !produced ? buffer.Errno() : EIO;
     return false;
 }
 
@@ -146,6 +152,10 @@ pid_t TemporaryWriter(const std::string& name, const std::string& base) {
     const std::size_t digits = mark + kTempMark.size();
     const std::size_t dash = name.find('-', digits);
     if (dash == std::string::npos || dash == digits || name.size() != dash + 1 + kUniqueChars) return 0;
+    for (std::size_t i = dash + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return 0;
+    }
     long pid = 0;
     for (std::size_t i = digits; i < dash; ++i) {
         if (name[i] < '0' || name[i] > '9' || pid > INT_MAX / 10) return 0;
@@ -155,6 +165,31 @@ pid_t TemporaryWriter(const std::string& name, const std::string& base) {
 }
 
 bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporary at full when no writer holds its lock: a writer locks its temporary for
+// as long as it lives, on whatever machine it runs. Its pid then only tells how soon: a pid gone
+// here at once, else (another machine's, or reused) once the file is old.
+void RemoveIfAbandoned(const std::string& full, pid_t writer) {
+    const int fd = ::open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        (ProcessIsGone(writer) || std::time(nullptr) - st.st_mtime > kStaleAgeSeconds))
+        ::unlink(full.c_str());
+    ::close(fd);
+}
+
+// What an existing path is when it is neither missing nor a regular file, else empty.
+std::string SpecialKind(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return "";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISCHR(st.st_mode)) return "a character device";
+    if (S_ISBLK(st.st_mode)) return "a block device";
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    return "not a regular file";
+}
 
 }  // namespace
 
@@ -216,6 +251,11 @@ bool WriteFileWith(const std::string& path, const ContentWriter& write, const At
         error = path + ": is a folder, not a file name";
         return false;
     }
+    // Renaming over a device or a FIFO would put a regular file in its place.
+    if (const std::string kind = SpecialKind(resolved); !kind.empty()) {
+        error = path + ": is " + kind + ", not a regular file; it is left as it is and nothing is written";
+        return false;
+    }
     std::string why;
     if (IsWriteProtected(resolved, why)) {
         error = path + ": may not be written (" + why + "); it is left as it is";
@@ -228,6 +268,8 @@ bool WriteFileWith(const std::string& path, const ContentWriter& write, const At
         error = path + ": cannot be written (" + std::strerror(errno) + ")";
         return false;
     }
+    // Held until the descriptor closes, so that clean-up never takes a live writer's file.
+    (void)::flock(fd, LOCK_EX | LOCK_NB);
     bool produced = true;
     std::string writeError;
     int saved = 0;
@@ -248,7 +290,9 @@ bool WriteFileWith(const std::string& path, const ContentWriter& write, const At
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        error = !produced ? writeError : path + ": cannot be written (" + std::strerror(saved) + ")";
+        if (produced) error = path + ": cannot be written (" + std::strerror(saved) + ")";
+        else if (saved != 0) error = writeError + " (" + std::strerror(saved) + ")";
+        else error = writeError;
         return false;
     }
     SyncFolder(folder);
@@ -265,10 +309,7 @@ void RemoveStaleTemporaries(const std::string& path) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         const pid_t writer = TemporaryWriter(name, base);
-        if (writer <= 0 || !ProcessIsGone(writer)) continue;
-        const std::string full = Join(folder, name);
-        struct stat st {};
-        if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(full.c_str());
+        if (writer > 0) RemoveIfAbandoned(Join(folder, name), writer);
     }
     ::closedir(dir);
 }

@@ -1,12 +1,20 @@
 // The atomic file write: what it replaces, what it refuses, and what it never leaves behind.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,31 +128,108 @@ TEST_F(AtomicFile, AFileThatMayNotBeWrittenIsRefused) {
     EXPECT_EQ(Names(), "locked.txt ");
 }
 
+// A FIFO, a device or a socket at the path would be replaced by a regular file by the rename.
+TEST_F(AtomicFile, WhatIsNotARegularFileIsLeftAsItIs) {
+    struct Row {
+        const char* name;
+        std::string path;
+        bool (*still)(const fs::path&);
+    };
+    ASSERT_EQ(mkfifo(At("pipe").c_str(), 0600), 0);
+    std::vector<Row> rows = {{"a FIFO", At("pipe"), [](const fs::path& p) { return fs::is_fifo(p); }}};
+    // Only root may make a device node; the check is the same for every kind.
+    if (mknod(At("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        rows.push_back({"a character device", At("null"), [](const fs::path& p) { return fs::is_character_file(p); }});
+    fs::create_symlink(At("pipe"), folder_ / "link");
+    rows.push_back({"a symlink to a FIFO", At("link"), [](const fs::path& p) { return fs::is_fifo(p); }});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        EXPECT_FALSE(platform::WriteFileAtomically(row.path, "x", error));
+        EXPECT_NE(error.find(row.path + ": is "), std::string::npos) << error;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        EXPECT_TRUE(row.still(row.path));
+        EXPECT_EQ(Names().find(".tmp-"), std::string::npos) << Names();
+    }
+}
+
+// A write past the file size limit fails with its cause in the message, also when the content
+// writer only sees its stream fail, and the temporary goes.
+TEST_F(AtomicFile, AWriteThatFailsSaysWhy) {
+    const std::string file = At("big.json");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+        std::string error;
+        const bool written = platform::WriteFileAtomically(
+            file,
+            [](std::ostream& out, std::string& why) {
+                out << std::string(1 << 20, 'x');
+                out.flush();
+                why = "the drawing cannot be written: the output failed";
+                return out.good();
+            },
+            error);
+        std::cout << error << "\n";
+        _exit(!written && error.find("the output failed (File too large)") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Names(), "");
+}
+
+// Only the writer's own pattern, only unlocked files, and a live pid's only once it is old: the
+// pid may be another machine's (its writer alive, holding the lock) or reused (its writer dead).
 TEST_F(AtomicFile, OnlyTemporariesOfDeadWritersAreRemoved) {
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
     if (gone == 0) _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
+    enum Held { kFree, kLocked };
     struct Row {
         std::string name;
+        Held held;
+        bool old;
         bool removed;
     };
     const Row rows[] = {
-        {"HKCU.reg.tmp-" + dead + "-a1B2c3", true},
-        {"HKCU.reg.damaged-2.tmp-" + dead + "-a1B2c3", true},
-        {"HKCU.reg.tmp-" + alive + "-a1B2c3", false},
-        {"HKCU.reg.tmp-" + dead + "-short", false},
-        {"HKCU.regx.tmp-" + dead + "-a1B2c3", false},
-        {"other.reg.tmp-" + dead + "-a1B2c3", false},
-        {"HKCU.reg.tmp-notes", false},
+        {"HKCU.reg.tmp-" + dead + "-a1B2c3", kFree, false, true},
+        {"HKCU.reg.damaged-2.tmp-" + dead + "-a1B2c3", kFree, false, true},
+        {"HKCU.reg.tmp-" + alive + "-a1B2c3", kFree, false, false},
+        {"HKCU.reg.tmp-" + alive + "-b1B2c3", kFree, true, true},      // a reused pid
+        {"HKCU.reg.tmp-" + dead + "-c1B2c3", kLocked, false, false},   // a writer on another machine
+        {"HKCU.reg.tmp-" + dead + "-d1B2c3", kLocked, true, false},
+        {"HKCU.reg.tmp-" + dead + "-short", kFree, true, false},
+        {"HKCU.reg.tmp-" + dead + "-a1B2c.", kFree, true, false},
+        {"HKCU.regx.tmp-" + dead + "-a1B2c3", kFree, true, false},
+        {"other.reg.tmp-" + dead + "-a1B2c3", kFree, true, false},
+        {"HKCU.reg.tmp-notes", kFree, true, false},
+        {"HKCU.reg.tmp-backup", kFree, true, false},
     };
-    for (const Row& row : rows) Put(At(row.name), "x");
+    std::vector<int> locks;
+    for (const Row& row : rows) {
+        Put(At(row.name), "x");
+        if (row.old) {
+            const timespec hourAgo{std::time(nullptr) - 3600, 0};
+            const timespec times[2] = {hourAgo, hourAgo};
+            ASSERT_EQ(utimensat(AT_FDCWD, At(row.name).c_str(), times, 0), 0);
+        }
+        if (row.held == kLocked) {
+            locks.push_back(open(At(row.name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(flock(locks.back(), LOCK_EX), 0);
+        }
+    }
     platform::RemoveStaleTemporaries(At("HKCU.reg"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(fs::exists(At(row.name)), !row.removed);
     }
+    for (int fd : locks) close(fd);
 }
 
 }  // namespace

@@ -121,6 +121,21 @@ def main():
     workbook("short.xls", [("BOLT", BOLT_HEADING, bolt_rows(1, base=7)),
                            ("TAP", TAP_HEADING, tap_rows(1, base=7))])
 
+    # Cells no dimension can be: not finite, or below zero (the load fails, the tables stay).
+    for name, sheet_name, k, c, value in [
+            ("bolt_nan_in_D.xls", "BOLT", 3, 4, float("nan")),
+            ("bolt_inf_in_A.xls", "BOLT", 1, 1, float("inf")),
+            ("bolt_negative_in_G.xls", "BOLT", 2, 7, -5.5),
+            ("tap_inf_pitch.xls", "TAP", 2, 2, float("inf")),
+            ("tap_minus_inf_A.xls", "TAP", 1, 1, float("-inf")),
+            ("tap_nan_pitch.xls", "TAP", 3, 2, float("nan"))]:
+        bolts, taps = bolt_rows(4), tap_rows(3)
+        if sheet_name == "BOLT":
+            bolts = with_cell(bolts, k, c, value)
+        else:
+            taps = with_cell(taps, k, c, value)
+        workbook(name, [("BOLT", BOLT_HEADING, bolts), ("TAP", TAP_HEADING, taps)])
+
     # Files that are no readable workbook.
     with open(os.path.join(HERE, "fixtures", "good.xls"), "rb") as f:
         good = f.read()

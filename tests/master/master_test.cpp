@@ -355,6 +355,30 @@ TEST_F(MasterLoad, AnUnreadableWorkbookIsNamedAndChangesNothing) {
     }
 }
 
+// A cell that no size or pitch can be would make figures vanish: the workbook counts as unreadable
+// and the table being read keeps what it held (a bolt sheet read before the tap sheet stays new).
+TEST_F(MasterLoad, ANonFiniteOrNegativeCellFailsTheLoad) {
+    const struct { const char* name; const char* file; bool boltReplaced; } rows[] = {
+        {"NaN in bolt column D", "bolt_nan_in_D.xls", false},
+        {"infinity in bolt column A", "bolt_inf_in_A.xls", false},
+        {"negative bolt column G", "bolt_negative_in_G.xls", false},
+        {"infinite pitch", "tap_inf_pitch.xls", true},
+        {"minus infinity in tap column A", "tap_minus_inf_A.xls", true},
+        {"NaN pitch", "tap_nan_pitch.xls", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PlantOldTables();
+        transcript_.Clear();
+        InstallFixture(row.file);
+        EXPECT_FALSE(morvel::LoadMaster());
+        EXPECT_EQ(transcript_.Messages(), std::vector<std::string>{"messageBox: " + kUnreadable + Workbook().string()});
+        if (row.boltReplaced) ExpectBoltRows(4);
+        else ExpectOldBolt();
+        ExpectOldTap();
+    }
+}
+
 TEST_F(MasterLoad, DamagedBytesNeverCrashAndAFailedLoadKeepsTheOldTables) {
     // Each variant flips one byte or cuts the file; whatever still reads must keep the invariants.
     const std::string good = ReadBytes(fs::path(MASTER_FIXTURES) / "good.xls");

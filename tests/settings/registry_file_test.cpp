@@ -351,6 +351,27 @@ TEST_F(RegistryFile, FilesThatAreNotRegFilesAreNeverRewritten) {
     }
 }
 
+// A FIFO would block the first read until some writer opened it; a device reads as anything.
+TEST_F(RegistryFile, ARegistryFileThatIsAFifoIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        alarm(10);
+        std::wstring text = L"unchanged";
+        if (Read(L"SOFTWARE\\T", L"a", text) != RegResult::Failed || text != L"unchanged") _exit(3);
+        if (platform::RegistryLastError().find(file_ + ": is not a regular file") != 0) _exit(4);
+        if (Write(L"SOFTWARE\\T", L"a", L"2") != RegResult::Failed) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    struct stat st {};
+    ASSERT_EQ(lstat(file_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(RegistryFile, EachReportReachesStderrOnce) {
     PutFile("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\T]\n"
             "\"a\"=\"1\"\nstray\n\"b\"=\"open\n");
@@ -579,13 +600,15 @@ TEST_F(RegistryFile, TheNextWriteRemovesTheTemporaryFilesOfDeadWriters) {
     if (gone == 0) _exit(0);
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = file_ + ".tmp-" + std::to_string(gone) + "-Ab12Cd";
-    const std::string older = file_ + ".tmp-Ab12Cd";  // a writer from before the pid went into the name
     const std::string alive = file_ + ".tmp-" + std::to_string(getpid()) + "-Ab12Cd";
-    for (const std::string& name : {dead, older, alive}) std::ofstream(name) << "half a registry";
+    // Names a user could give a file of their own.
+    const std::string backup = file_ + ".tmp-backup", notes = file_ + ".tmp-notes1";
+    for (const std::string& name : {dead, alive, backup, notes}) std::ofstream(name) << "half a registry";
     ASSERT_EQ(Write(L"SOFTWARE\\T", L"a", L"1"), RegResult::Found);
     EXPECT_FALSE(std::filesystem::exists(dead));
-    EXPECT_FALSE(std::filesystem::exists(older));
     EXPECT_TRUE(std::filesystem::exists(alive)) << "a living writer's file was taken";
+    EXPECT_TRUE(std::filesystem::exists(backup)) << "a user's file was taken";
+    EXPECT_TRUE(std::filesystem::exists(notes)) << "a user's file was taken";
 }
 
 // Two processes writing at once: the lock makes each one re-read the other's values before it

@@ -459,6 +459,55 @@ def cmd_dialogs_on_display(args):
     return finish()
 
 
+def cmd_wide_paths(args):
+    """Session, drawing and outputs under names the ANSI code page cannot hold (949, Korean, has no
+    accented letters), given as Windows paths and as paths that begin with /."""
+    wine = winehost.Wine(args.build)
+    # A Korean locale of our own: its ANSI code page is 949, and wine's own names stay UTF-8.
+    locales = os.path.join(wine.build, "locales")
+    if not os.path.isdir(os.path.join(locales, "ko_KR.UTF-8")):
+        os.makedirs(locales, exist_ok=True)
+        made = subprocess.run(["localedef", "-i", "ko_KR", "-f", "UTF-8", os.path.join(locales, "ko_KR.UTF-8")],
+                              capture_output=True, text=True)
+        if not check(made.returncode == 0, "localedef could not make ko_KR.UTF-8: " + made.stderr):
+            return finish()
+    wine.env.update(LOCPATH=locales, LC_ALL="ko_KR.UTF-8")
+    wine.reset_settings()
+    wine.register_server()
+    golden_result = json.load(open(os.path.join(GOLDEN, "plates.result.json"), encoding="utf-8"))
+    with tempfile.TemporaryDirectory() as scratch:
+        folder = os.path.join(scratch, "세션 été")
+        os.makedirs(folder)
+        drawing = os.path.join(folder, "도면 Ωmega.json")
+        shutil.copyfile(os.path.join(SOURCE, "examples", "plates.json"), drawing)
+        session = json.load(open(PLATES, encoding="utf-8"))
+        session["drawing"] = os.path.basename(drawing)
+        session_path = os.path.join(folder, "판 résumé.session.json")
+        with open(session_path, "w", encoding="utf-8") as f:
+            json.dump(session, f, ensure_ascii=False)
+        for form, tag, shown in (("Windows", "w", winehost.windows_path), ("/", "u", os.path.abspath)):
+            out = os.path.join(folder, f"résultat 결과 {tag}.json")
+            transcript = os.path.join(folder, f"기록 ü {tag}.jsonl")
+            before = set(os.listdir(folder))
+            run = wine.qevhost(["run", shown(session_path), "--out", shown(out), "--transcript", shown(transcript)],
+                               cwd=folder)
+            print(run.stdout + run.stderr)
+            check(run.returncode == 0, f"paths as {form} paths: qevhost.exe exited with {run.returncode}")
+            made = sorted(set(os.listdir(folder)) - before)
+            check(made == sorted([os.path.basename(out), os.path.basename(transcript)]),
+                  f"paths as {form} paths: files written {made}, not under their own names")
+            if os.path.exists(out):
+                diff = list(check_golden.differences(golden_result, json.load(open(out, encoding="utf-8"))))
+                check(not diff, f"paths as {form} paths: the result drawing differs from the golden one: {diff[:3]}")
+        # Only - and -- start options: an ASCII path that begins with / is the session, not an option.
+        plain = os.path.join(scratch, "plain.json")
+        run = wine.qevhost(["run", os.path.abspath(PLATES), "--out", plain])
+        check(run.returncode == 0 and os.path.exists(plain),
+              f"a session path that begins with /: exit {run.returncode}\n{run.stdout}{run.stderr}")
+    wine.reset_settings()
+    return finish()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", help="the Windows build tree")
@@ -468,7 +517,7 @@ def main():
     parser.add_argument("--session", help="a session file (e2e)")
     parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
                                             "registry", "base-folder", "local-server", "no-server", "dialogs",
-                                            "dialogs-on-display", "unused-actions"])
+                                            "dialogs-on-display", "unused-actions", "wide-paths"])
     args = parser.parse_args()
     return globals()["cmd_" + args.command.replace("-", "_")](args)
 

@@ -23,5 +23,9 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 // Windows: message boxes the plug-in opens go to the transcript and are answered with OK, as a
 // session would; elsewhere the dialog stand-in reports them itself.
 void WatchMessageBoxes();
+// True when standard error is a terminal a person watches (for the progress line).
+bool StandardErrorIsTerminal();
+// Writes bytes to standard output unchanged (binary on Windows too); false with a message.
+bool WriteStandardOutput(const std::string& bytes, std::string& error);
 
 }  // namespace qevhost

@@ -4,6 +4,12 @@
 #include "platform/automation/handover.h"
 #include "platform/registry/registry_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace qevhost {
 
 std::string PictureNote() { return {}; }
@@ -23,5 +29,22 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string&) {
 }
 
 void WatchMessageBoxes() {}
+
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool WriteStandardOutput(const std::string& bytes, std::string& error) {
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::string("standard output: ") + std::strerror(errno);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
 
 }  // namespace qevhost

@@ -8,6 +8,11 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 namespace qevhost {
 
 namespace {
@@ -59,6 +64,18 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 
 void WatchMessageBoxes() {
     if (gWatch == nullptr) gWatch = SetWindowsHookExW(WH_CBT, OnWindowEvent, nullptr, GetCurrentThreadId());
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool WriteStandardOutput(const std::string& bytes, std::string& error) {
+    std::fflush(stdout);
+    // Text mode would turn every \n into \r\n, and a picture's bytes with it.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    _setmode(_fileno(stdout), _O_TEXT);
+    if (!ok) error = "standard output: the bytes could not be written";
+    return ok;
 }
 
 }  // namespace qevhost

@@ -125,6 +125,8 @@ void ResetHost() {
 
 bool IsRegistered() { return Host().session.registered; }
 
+bool IsPickWaiting() { return Host().session.execute != nullptr; }
+
 int StartCommand() {
     Session& s = Host().session;
     if (!s.registered || !s.entry) return -1;

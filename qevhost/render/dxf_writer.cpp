@@ -68,9 +68,14 @@ public:
     void dxfInt(int gc, int value) const override { dxfString(gc, std::to_string(value)); }
     void dxfHex(int gc, int value) const override {
         char digits[16];
+        // dxflib's dimension style refers to the text style by a handle that only its own style
+        // writer records; the style is written here, so its handle is put in instead.
+        if (gc == kTextStyleReference && textStyleHandle_ != 0) value = static_cast<int>(textStyleHandle_);
         std::snprintf(digits, sizeof digits, "%0X", static_cast<unsigned>(value));
         dxfString(gc, digits);
     }
+    // While set (not 0), every group 340 handle written is this one.
+    void ReferToTextStyle(unsigned long handle) { textStyleHandle_ = handle; }
     void dxfString(int gc, const char* value) const override { dxfString(gc, std::string(value ? value : "")); }
     void dxfString(int gc, const std::string& value) const override {
         text_ += gc < 10 ? "  " : gc < 100 ? " " : "";
@@ -81,7 +86,9 @@ public:
     }
 
 private:
+    static constexpr int kTextStyleReference = 340;
     mutable std::string text_;
+    unsigned long textStyleHandle_ = 0;
 };
 
 // Decodes one UTF-8 sequence at text[i]; an invalid byte comes back as '?' and length 1.
@@ -262,10 +269,11 @@ void WriteViewport(DL_WriterA& dw, const qev::Box& extent) {
 }
 
 // The text style, written by hand: dxflib's own puts the font only into the extended data.
-void WriteTextStyle(DL_WriterA& dw) {
+// Returns the style's handle.
+unsigned long WriteTextStyle(DL_WriterA& dw) {
     dw.tableStyle(1);
     dw.dxfString(0, "STYLE");
-    dw.handle();
+    const unsigned long handle = dw.handle();
     dw.dxfString(100, "AcDbSymbolTableRecord");
     dw.dxfString(100, "AcDbTextStyleTableRecord");
     dw.dxfString(2, kTextStyle);
@@ -281,9 +289,10 @@ void WriteTextStyle(DL_WriterA& dw) {
     dw.dxfString(1000, kFontFamily);
     dw.dxfInt(1071, 0);
     dw.tableEnd();
+    return handle;
 }
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& layers, const qev::Box& extent) {
+void WriteTables(DL_Dxf& dxf, MemoryWriter& dw, const std::vector<std::string>& layers, const qev::Box& extent) {
     dw.sectionTables();
     WriteViewport(dw, extent);
 
@@ -306,14 +315,16 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& la
                        DL_Attributes("", kLayerColour, kLineWeightDefault, "CONTINUOUS", 1.0));
     dw.tableEnd();
 
-    WriteTextStyle(dw);
+    const unsigned long textStyle = WriteTextStyle(dw);
 
     dxf.writeView(dw);
     dxf.writeUcs(dw);
     dw.tableAppid(1);
     dxf.writeAppid(dw, "ACAD");
     dw.tableEnd();
+    dw.ReferToTextStyle(textStyle);
     dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dw.ReferToTextStyle(0);
     dxf.writeBlockRecord(dw);
     dw.tableEnd();
     dw.sectionEnd();

@@ -44,6 +44,7 @@ constexpr const char* kStandardOutput = "-";
 struct Outputs {
     std::string out, svg, png, dxf, bom, transcript;
     std::string view;                   // x0,y0,x1,y1 for the pictures
+    std::string dxfEncoding = "ascii";  // ascii or utf8
 };
 
 struct Options {
@@ -97,6 +98,10 @@ void AddOutputOptions(CLI::App* app, Options& o) {
     app->add_option("--view", o.outputs.view,
                     "Window of the pictures: x0,y0,x1,y1 (default: the drawing's extent and a 5% margin)");
     app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)" + note);
+    app->add_option("--dxf-encoding", o.outputs.dxfEncoding,
+                    "ascii: DXF 2000 with non-ASCII text as \\U+XXXX, which every reader decodes; utf8: DXF 2007 "
+                    "in UTF-8, for scripts (default: ascii)")
+        ->check(CLI::IsMember({"ascii", "utf8"}));
     app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
     app->add_option("--registry", o.registry,
                     "The .reg file holding HKEY_CURRENT_USER (default: " + qevhost::SettingsLocation() + ")");
@@ -394,7 +399,9 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
     }
     if (!out.dxf.empty())
         WriteOne("DXF", out.dxf, w, [&](const std::string& path, std::string& error) {
-            return qevhost::WriteDxf(result, path, error);
+            const qevhost::DxfEncoding encoding =
+                out.dxfEncoding == "utf8" ? qevhost::DxfEncoding::Utf8 : qevhost::DxfEncoding::Ascii;
+            return qevhost::WriteDxf(result, path, error, encoding);
         });
     w.Note("registry", qevhost::SettingsLocation());
 }

@@ -29,5 +29,9 @@ void IgnoreWriteSignals();
 // The command line as UTF-8 texts: on Windows taken as wide text, so that no name is lost to the
 // ANSI code page; elsewhere argv as it is.
 std::vector<std::string> CommandLineArguments(int argc, char** argv);
+// True when standard error is a terminal a person watches (for the progress line).
+bool StandardErrorIsTerminal();
+// Writes bytes to standard output unchanged (binary on Windows too); false with a message.
+bool WriteStandardOutput(const std::string& bytes, std::string& error);
 
 }  // namespace qevhost

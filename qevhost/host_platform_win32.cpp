@@ -9,6 +9,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
 namespace qevhost {
 
 namespace {
@@ -74,6 +79,18 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
     for (int i = 0; i < count; ++i) arguments.push_back(platform::ToUtf8(wide[i]));
     LocalFree(wide);
     return arguments;
+}
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool WriteStandardOutput(const std::string& bytes, std::string& error) {
+    std::fflush(stdout);
+    // Text mode would turn every \n into \r\n, and a picture's bytes with it.
+    _setmode(_fileno(stdout), _O_BINARY);
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+    _setmode(_fileno(stdout), _O_TEXT);
+    if (!ok) error = "standard output: the bytes could not be written";
+    return ok;
 }
 
 }  // namespace qevhost

@@ -2,10 +2,12 @@
 // and writes the resulting drawing, its transcript, fastener list, pictures and DXF.
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
+#include "qevhost/exit_codes.h"
 #include "qevhost/fastener_list.h"
 #include "qevhost/host_platform.h"
 #include "qevhost/json_io.h"
 #include "qevhost/plugin_loader.h"
+#include "qevhost/progress.h"
 #include "qevhost/session_file.h"
 #include "qevhost/transcript.h"
 
@@ -21,20 +23,29 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <random>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBadInput = 1;
+using qevhost::Exit;
+using qevhost::Failure;
+
 constexpr const char* kCommandName = "Morvel";
+// An output option given this name writes to standard output.
+constexpr const char* kStandardOutput = "-";
 
 struct Outputs {
     std::string out, svg, png, dxf, bom, transcript;
     std::string view;                   // x0,y0,x1,y1 for the pictures
+    std::string dxfEncoding = "ascii";  // ascii or utf8
 };
 
 struct Options {
@@ -43,8 +54,34 @@ struct Options {
     std::string side;                   // generate
     std::string registry;
     std::string spreadsheetProgram;
+    bool quiet = false;
     Outputs outputs;
 };
+
+// Where the run's own lines go: standard output, or standard error while an output takes
+// standard output, or nowhere with --quiet. Errors always go to standard error.
+struct Console {
+    std::ostream* lines = &std::cout;
+    std::ostringstream discarded;
+    explicit Console(const Options& o);
+    std::ostream& operator()() { return *lines; }
+};
+
+bool IsStandardOutput(const std::string& path) { return path == kStandardOutput; }
+
+// The output options in the order they are checked and written.
+std::vector<std::pair<std::string, const std::string*>> OutputOptions(const Outputs& out) {
+    return {{"--out", &out.out}, {"--svg", &out.svg}, {"--png", &out.png},
+            {"--dxf", &out.dxf}, {"--bom", &out.bom}, {"--transcript", &out.transcript}};
+}
+
+Console::Console(const Options& o) {
+    const auto outputs = OutputOptions(o.outputs);
+    const bool toStandardOutput = std::any_of(outputs.begin(), outputs.end(),
+                                              [](const auto& option) { return IsStandardOutput(*option.second); });
+    if (o.quiet) lines = &discarded;
+    else if (toStandardOutput) lines = &std::cerr;
+}
 
 // Everything checked before anything runs, so that bad input leaves no file behind.
 struct Plan {
@@ -54,23 +91,25 @@ struct Plan {
     std::vector<std::string> handOver;
 };
 
-int Refuse(const std::string& message) {
-    std::cerr << "qevhost: " << message << "\n";
-    return kBadInput;
-}
-
 void AddOutputOptions(CLI::App* app, Options& o) {
-    app->add_option("--out", o.outputs.out, "Result drawing (JSON)");
+    app->add_option("--out", o.outputs.out, "Result drawing (JSON); - for standard output");
     const std::string note = qevhost::PictureNote();
     app->add_option("--svg", o.outputs.svg, "Picture of the result (SVG)" + note);
     app->add_option("--png", o.outputs.png, "Picture of the result (PNG)" + note);
-    app->add_option("--view", o.outputs.view, "Window of the pictures: x0,y0,x1,y1");
+    app->add_option("--view", o.outputs.view,
+                    "Window of the pictures: x0,y0,x1,y1 (default: the drawing's extent and a 5% margin)");
     app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)" + note);
+    app->add_option("--dxf-encoding", o.outputs.dxfEncoding,
+                    "ascii: DXF 2000 with non-ASCII text as \\U+XXXX, which every reader decodes; utf8: DXF 2007 "
+                    "in UTF-8, for scripts (default: ascii)")
+        ->check(CLI::IsMember({"ascii", "utf8"}));
     app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
-    app->add_option("--registry", o.registry, "The .reg file holding HKEY_CURRENT_USER");
+    app->add_option("--registry", o.registry,
+                    "The .reg file holding HKEY_CURRENT_USER (default: " + qevhost::SettingsLocation() + ")");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
     app->add_option("--spreadsheet-program", o.spreadsheetProgram,
                     "Program that opens the workbook when it is handed over (no shell)");
+    app->add_flag("-q,--quiet", o.quiet, "Print nothing but errors: no actions, fasteners or outputs list, no progress");
 }
 
 // The command, then "all" for the holes (the hole filter keeps only hole elements), then the
@@ -110,9 +149,7 @@ std::string MasterWorkbook() {
 // their paths are taken from the current folder.
 bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::vector<std::string>& inputs,
                   std::string& error) {
-    std::vector<std::pair<std::string, const std::string*>> outputs = {
-        {"--out", &o.outputs.out}, {"--svg", &o.outputs.svg}, {"--png", &o.outputs.png},
-        {"--dxf", &o.outputs.dxf}, {"--bom", &o.outputs.bom}, {"--transcript", &o.outputs.transcript}};
+    std::vector<std::pair<std::string, const std::string*>> outputs = OutputOptions(o.outputs);
     for (std::size_t i = 0; i < session.actions.size(); ++i) {
         const std::vector<qevhost::SessionDialogAction>& dialog = session.actions[i].dialog;
         for (std::size_t k = 0; k < dialog.size(); ++k) {
@@ -126,7 +163,7 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
     if (const std::string workbook = MasterWorkbook(); !workbook.empty())
         taken.emplace(Canonical(workbook), "an input file (the master workbook)");
     for (const auto& [option, path] : outputs) {
-        if (path->empty()) continue;
+        if (path->empty() || IsStandardOutput(*path)) continue;
         std::error_code ec;
         fs::path p = qevhost::Utf8Path(*path);
         fs::path folder = p.parent_path().empty() ? fs::path(".") : p.parent_path();
@@ -151,53 +188,61 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
     return true;
 }
 
-bool PrepareRun(const Options& o, bool generate, Plan& plan, std::string& error) {
+// The option values that are not file names, read before any file: a malformed one is a usage error.
+std::optional<Failure> ReadOptionValues(const Options& o, Plan& plan, std::optional<qev::Box>& side) {
+    std::string error;
+    if (!o.side.empty()) {
+        qev::Box box;
+        if (!qevhost::ParseBoxOption(o.side, box, error)) return Failure{Exit::Usage, "--side " + error};
+        side = box;
+    }
+    if (!o.outputs.view.empty()) {
+        qev::Box view;
+        if (!qevhost::ParseBoxOption(o.outputs.view, view, error)) return Failure{Exit::Usage, "--view " + error};
+        plan.view = view;
+    }
+    if (!o.spreadsheetProgram.empty() && !qevhost::SplitCommandLine(o.spreadsheetProgram, plan.handOver, error))
+        return Failure{Exit::Usage, "--spreadsheet-program: " + error};
+    std::vector<std::string> toStandardOutput;
+    for (const auto& [option, path] : OutputOptions(o.outputs))
+        if (IsStandardOutput(*path)) toStandardOutput.push_back(option);
+    if (toStandardOutput.size() > 1)
+        return Failure{Exit::Usage, "only one output can go to standard output (-), not both " + toStandardOutput[0] +
+                                        " and " + toStandardOutput[1]};
+    return std::nullopt;
+}
+
+std::optional<Failure> PrepareRun(const Options& o, bool generate, Plan& plan) {
+    std::optional<qev::Box> side;
+    if (std::optional<Failure> usage = ReadOptionValues(o, plan, side)) return usage;
+    std::string error;
     std::vector<std::string> inputs;
     if (generate) {
-        if (!qevhost::ReadDrawingFile(o.drawing, plan.drawing, error)) return false;
-        qev::Box side;
-        if (!o.side.empty()) {
-            if (!qevhost::ParseBoxOption(o.side, side, error)) {
-                error = "--side " + error;
-                return false;
-            }
-        } else if (plan.drawing.views.side) {
-            side = *plan.drawing.views.side;
-        } else {
-            error = o.drawing + " has no side view: give --side x0,y0,x1,y1, or \"views\": { \"side\": "
-                    "[x0, y0, x1, y1] } in the drawing (picking every closed outline would take the plan "
-                    "view's outlines for plates too)";
-            return false;
-        }
-        plan.session = GenerateSession(o.drawing, side);
+        if (!qevhost::ReadDrawingFile(o.drawing, plan.drawing, error)) return Failure{Exit::Refused, error};
+        if (!side) side = plan.drawing.views.side;
+        if (!side)
+            return Failure{Exit::Refused,
+                           o.drawing + " has no side view: give --side x0,y0,x1,y1, or \"views\": { \"side\": "
+                                       "[x0, y0, x1, y1] } in the drawing (picking every closed outline would take "
+                                       "the plan view's outlines for plates too)"};
+        plan.session = GenerateSession(o.drawing, *side);
         inputs = {o.drawing};
     } else {
-        if (!qevhost::ReadSessionFile(o.session, plan.session, error)) return false;
-        if (!qevhost::ReadDrawingFile(plan.session.drawingPath, plan.drawing, error)) return false;
+        if (!qevhost::ReadSessionFile(o.session, plan.session, error)) return Failure{Exit::Refused, error};
+        if (!qevhost::ReadDrawingFile(plan.session.drawingPath, plan.drawing, error))
+            return Failure{Exit::Refused, error};
         inputs = {o.session, plan.session.drawingPath};
     }
     for (std::size_t i = 0; i < plan.session.actions.size(); ++i) {
         const qevhost::SessionAction& a = plan.session.actions[i];
         if (a.kind == qevhost::ActionKind::Command && a.command != kCommandName) {
-            error = o.session + ": actions[" + std::to_string(i) + "].command: expected \"" + kCommandName +
-                    "\", the command of the plug-in " + qevhost::kPluginFile + " (not \"" + a.command + "\")";
-            return false;
+            return Failure{Exit::Refused, o.session + ": actions[" + std::to_string(i) + "].command: expected \"" +
+                                              kCommandName + "\", the command of the plug-in " + qevhost::kPluginFile +
+                                              " (not \"" + a.command + "\")"};
         }
     }
-    if (!o.outputs.view.empty()) {
-        qev::Box view;
-        if (!qevhost::ParseBoxOption(o.outputs.view, view, error)) {
-            error = "--view " + error;
-            return false;
-        }
-        plan.view = view;
-    }
-    if (!o.spreadsheetProgram.empty() &&
-        !qevhost::SplitCommandLine(o.spreadsheetProgram, plan.handOver, error)) {
-        error = "--spreadsheet-program: " + error;
-        return false;
-    }
-    return CheckOutputs(o, plan.session, inputs, error);
+    if (!CheckOutputs(o, plan.session, inputs, error)) return Failure{Exit::Refused, error};
+    return std::nullopt;
 }
 
 // A pick naming a segment or element the drawing does not hold is a mistake in the session.
@@ -221,137 +266,256 @@ std::string Count(std::size_t n, const std::string& noun) {
     return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-bool PlayAction(const qevhost::SessionAction& action, std::size_t index, std::string& error) {
-    std::cout << "> " << qevhost::DescribeAction(action) << "\n" << std::flush;
+// What the run learnt about the command while playing it.
+struct PlayedCommand {
+    bool started = false;       // a command action left a pick open
+    bool commandGiven = false;
+};
+
+std::optional<Failure> PlayAction(const qevhost::SessionAction& action, std::size_t index, std::ostream& console,
+                                  PlayedCommand& played) {
+    console << "> " << qevhost::DescribeAction(action) << "\n" << std::flush;
     std::vector<DialogAction> queued;
     for (const qevhost::SessionDialogAction& d : action.dialog) queued.push_back({d.kind, d.id, d.text});
     if (!queued.empty()) QueueDialogActions(queued);
     int result = -1;
+    std::string error;
     switch (action.kind) {
     case qevhost::ActionKind::Command:
         result = qev::StartCommand();
+        played.commandGiven = true;
+        played.started = played.started || qev::IsPickWaiting();
         break;
     case qevhost::ActionKind::Pick:
-        if (!CheckPickIds(action.pick, index, error)) return false;
+        if (!CheckPickIds(action.pick, index, error)) return Failure{Exit::Refused, error};
         result = qev::CompletePick(action.pick);
         break;
     case qevhost::ActionKind::Event:
         result = qev::SendEvent(action.event);
         break;
     }
-    if (result == -1) std::cout << "  (no callback was waiting for this action)\n";
+    if (result == -1) console << "  (no callback was waiting for this action)\n";
     // Actions meant for a dialog that never opened must not reach a later one. Dialogs take them
     // in order, so the unused ones are this action's last.
     if (std::size_t unused = ClearDialogActions()) {
         const std::size_t first = queued.size() - std::min(unused, queued.size());
-        std::cout << "  (actions[" << index << "]: " << Count(unused, "dialog action") << " not used, from actions["
-                  << index << "].dialog[" << first << "] on: no dialog took them)\n";
+        console << "  (actions[" << index << "]: " << Count(unused, "dialog action") << " not used, from actions["
+                << index << "].dialog[" << first << "] on: no dialog took them)\n";
     }
-    return true;
+    return std::nullopt;
 }
 
 struct Written {
     std::vector<std::pair<std::string, std::string>> lines;   // what, where
-    bool failed = false;
+    std::vector<std::string> failures;
     void Note(const std::string& what, const std::string& where) { lines.emplace_back(what, where); }
     void Fail(const std::string& what, const std::string& message) {
-        std::cerr << "qevhost: " << message << "\n";
+        failures.push_back(message);
         lines.emplace_back(what, "NOT written: " + message);
-        failed = true;
     }
 };
+
+// An output named "-" is written to a file in a folder of this run's own, then copied to
+// standard output: every writer keeps its one path, and no other user can place a file there.
+class StandardOutputSpool {
+public:
+    ~StandardOutputSpool() {
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    // The path to write instead of "-"; empty with error when no private folder can be made.
+    std::string Path(std::string& error) {
+        std::error_code ec;
+        const fs::path base = fs::temp_directory_path(ec);
+        std::random_device random;
+        for (int attempt = 0; !ec && attempt < 16 && folder_.empty(); ++attempt) {
+            fs::path candidate = base / ("qevhost-stdout-" + std::to_string(random()) + std::to_string(random()));
+            if (fs::create_directory(candidate, ec)) {
+                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
+                folder_ = candidate;
+            }
+        }
+        if (folder_.empty()) {
+            error = "standard output: no private folder could be made for it in " + base.string();
+            return "";
+        }
+        return (folder_ / "output").string();
+    }
+    bool Send(std::string& error) {
+        std::ifstream in(folder_ / "output", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        if (!in.good() && !in.eof()) {
+            error = "standard output: the output could not be read back";
+            return false;
+        }
+        return qevhost::WriteStandardOutput(bytes.str(), error);
+    }
+
+private:
+    fs::path folder_;
+};
+
+// Writes one output through write(path), path being the spool's for "-".
+void WriteOne(const std::string& what, const std::string& path, Written& w,
+              const std::function<bool(const std::string&, std::string&)>& write) {
+    std::string error;
+    if (!IsStandardOutput(path)) {
+        if (write(path, error)) w.Note(what, path);
+        else w.Fail(what, error);
+        return;
+    }
+    StandardOutputSpool spool;
+    const std::string spooled = spool.Path(error);
+    if (!spooled.empty() && write(spooled, error) && spool.Send(error)) w.Note(what, "standard output");
+    else w.Fail(what, error);
+}
 
 void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result,
                   const qevhost::Transcript& transcript,
                   const std::vector<qevhost::FastenerCount>& fasteners, Written& w) {
-    std::string error;
     const Outputs& out = o.outputs;
-    if (!out.out.empty()) {
-        if (qevhost::WriteDrawingFile(out.out, result, error)) w.Note("result drawing", out.out);
-        else w.Fail("result drawing", error);
-    }
-    if (!out.transcript.empty()) {
-        if (platform::WriteFileAtomically(out.transcript, transcript.JsonLines(), error))
-            w.Note("transcript", out.transcript);
-        else w.Fail("transcript", error);
-    }
-    if (!out.bom.empty()) {
-        if (platform::WriteFileAtomically(out.bom, qevhost::FastenerListForFile(fasteners, out.bom), error))
-            w.Note("fastener list", out.bom);
-        else w.Fail("fastener list", error);
-    }
+    if (!out.out.empty())
+        WriteOne("result drawing", out.out, w, [&](const std::string& path, std::string& error) {
+            return qevhost::WriteDrawingFile(path, result, error);
+        });
+    if (!out.transcript.empty())
+        WriteOne("transcript", out.transcript, w, [&](const std::string& path, std::string& error) {
+            return platform::WriteFileAtomically(path, transcript.JsonLines(), error);
+        });
+    if (!out.bom.empty())
+        WriteOne("fastener list", out.bom, w, [&](const std::string& path, std::string& error) {
+            return platform::WriteFileAtomically(path, qevhost::FastenerListForFile(fasteners, out.bom), error);
+        });
     const std::pair<const std::string*, bool> pictures[] = {{&out.svg, false}, {&out.png, true}};
-    for (const auto& [path, png] : pictures) {
-        if (path->empty()) continue;
-        const char* what = png ? "picture (PNG)" : "picture (SVG)";
-        qevhost::PictureOptions options;
-        options.path = *path;
-        options.png = png;
-        options.view = plan.view;
-        if (qevhost::WritePicture(result, options, error)) w.Note(what, *path);
-        else w.Fail(what, error);
+    for (const auto& [name, png] : pictures) {
+        if (name->empty()) continue;
+        WriteOne(png ? "picture (PNG)" : "picture (SVG)", *name, w, [&](const std::string& path, std::string& error) {
+            qevhost::PictureOptions options;
+            options.path = path;
+            options.png = png;
+            options.view = plan.view;
+            return qevhost::WritePicture(result, options, error);
+        });
     }
-    if (!out.dxf.empty()) {
-        if (qevhost::WriteDxf(result, out.dxf, error)) w.Note("DXF", out.dxf);
-        else w.Fail("DXF", error);
-    }
+    if (!out.dxf.empty())
+        WriteOne("DXF", out.dxf, w, [&](const std::string& path, std::string& error) {
+            const qevhost::DxfEncoding encoding =
+                out.dxfEncoding == "utf8" ? qevhost::DxfEncoding::Utf8 : qevhost::DxfEncoding::Ascii;
+            return qevhost::WriteDxf(result, path, error, encoding);
+        });
     w.Note("registry", qevhost::SettingsLocation());
 }
 
+void PrintWritten(const Written& written, std::ostream& console) {
+    if (written.lines.empty()) {
+        console << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom).\n";
+        return;
+    }
+    console << "Outputs:\n";
+    for (const auto& [what, where] : written.lines) {
+        std::string label = what + ":";
+        label.resize(std::max<std::size_t>(label.size(), 17), ' ');
+        console << "  " << label << where << "\n";
+    }
+}
+
+// What the played command tells the exit status, once its outputs are written.
+std::optional<Failure> JudgeCommand(const PlayedCommand& played, const qevhost::Transcript& transcript) {
+    if (played.commandGiven && !played.started)
+        return Failure{Exit::Failed, std::string("the command ") + kCommandName +
+                                         " did not start: it asked for no pick (its messages are above)"};
+    if (const std::size_t errors = transcript.CountOf("error"))
+        return Failure{Exit::Failed, "the command reported " + Count(errors, "error") + " (see the transcript)"};
+    return std::nullopt;
+}
+
+std::string ActionPhase(const qevhost::SessionAction& action, std::size_t index, std::size_t count) {
+    static const char* const kKinds[] = {"command", "pick", "event"};
+    return "actions[" + std::to_string(index) + "] of " + std::to_string(count) + " (" +
+           kKinds[static_cast<int>(action.kind)] + ")";
+}
+
 int Play(const Options& o, bool generate) {
+    Console console(o);
+    qevhost::ProgressLine progress(!o.quiet && qevhost::StandardErrorIsTerminal());
+    const auto stop = [&progress](const Failure& failure) {
+        progress.Stop();
+        qev::SetTranscriptSink({});
+        return qevhost::Report(failure, std::cerr);
+    };
+    progress.Phase("reading the input files");
     Plan plan;
     std::string error;
     // Chosen first, since no output may name the registry's files.
-    if (!qevhost::UseSettingsFile(o.registry, error)) return Refuse(error);
-    if (!PrepareRun(o, generate, plan, error)) return Refuse(error);
+    if (!qevhost::UseSettingsFile(o.registry, error)) return stop({Exit::Refused, error});
+    if (std::optional<Failure> failure = PrepareRun(o, generate, plan)) return stop(*failure);
 
-    qevhost::Transcript transcript(&std::cout);
-    qev::SetTranscriptSink([&transcript](const qev::TranscriptEvent& e) { transcript.Add(e); });
-    if (!qevhost::UseHandOverProgram(plan.handOver, error)) {
-        qev::SetTranscriptSink({});
-        return Refuse(error);
-    }
+    qevhost::Transcript transcript(o.quiet ? nullptr : &console());
+    qev::SetTranscriptSink([&transcript, &progress](const qev::TranscriptEvent& e) {
+        progress.Clear();
+        transcript.Add(e);
+    });
+    if (!qevhost::UseHandOverProgram(plan.handOver, error)) return stop({Exit::Usage, error});
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
 
+    progress.Phase("loading the drawing and the plug-in");
     qev::LoadDrawing(plan.drawing);
     qevhost::PluginLoad plugin =
         qevhost::LoadPlugin(qevhost::ExecutableFolder(), qevhost::kPluginFile, const_cast<char*>(qevhost::kHostTag));
-    int status = 0;
-    if (!plugin.loaded) {
-        std::cerr << "qevhost: " << plugin.error << "\n";
-        status = qevhost::kPluginExitCode;
-    } else if (plugin.startupResult != 0 || !qev::IsRegistered()) {
-        std::cerr << "qevhost: the plug-in's Startup returned " << plugin.startupResult
-                  << " and its command is not registered\n";
-        status = qevhost::kPluginExitCode;
-    }
-    for (std::size_t i = 0; status == 0 && i < plan.session.actions.size(); ++i) {
-        if (!PlayAction(plan.session.actions[i], i, error)) status = Refuse(error);
-    }
-    if (status != 0) {
-        qev::SetTranscriptSink({});
-        return status;
+    if (!plugin.loaded) return stop({Exit::Failed, plugin.error});
+    if (plugin.startupResult != 0 || !qev::IsRegistered())
+        return stop({Exit::Failed, "the plug-in's Startup returned " + std::to_string(plugin.startupResult) +
+                                       " and its command is not registered"});
+    PlayedCommand played;
+    const std::size_t count = plan.session.actions.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const qevhost::SessionAction& action = plan.session.actions[i];
+        progress.Phase(ActionPhase(action, i, count));
+        progress.Clear();
+        if (std::optional<Failure> failure = PlayAction(action, i, console(), played)) return stop(*failure);
     }
 
     qev::Drawing result = qev::SnapshotDrawing();
     std::vector<qevhost::FastenerCount> fasteners = qevhost::CountFasteners(plan.drawing, result);
-    std::cout << qevhost::ReadableFastenerList(fasteners);
+    progress.Clear();
+    console() << qevhost::ReadableFastenerList(fasteners) << std::flush;
 
+    progress.Phase("writing the outputs");
     Written written;
     WriteOutputs(o, plan, result, transcript, fasteners, written);
     qev::SetTranscriptSink({});
-    if (written.lines.empty()) {
-        std::cout << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom).\n";
-    } else {
-        std::cout << "Outputs:\n";
-        for (const auto& [what, where] : written.lines) {
-            std::string label = what + ":";
-            label.resize(std::max<std::size_t>(label.size(), 17), ' ');
-            std::cout << "  " << label << where << "\n";
-        }
+    progress.Stop();
+    PrintWritten(written, console());
+    for (const std::string& message : written.failures) qevhost::Report({Exit::Failed, message}, std::cerr);
+    if (!written.failures.empty()) return qevhost::StatusOf(Exit::Failed);
+    if (std::optional<Failure> failure = JudgeCommand(played, transcript)) return qevhost::Report(*failure, std::cerr);
+    return qevhost::StatusOf(Exit::Done);
+}
+
+constexpr const char* kExamples =
+    "Examples:\n"
+    "  qevhost run examples/plates.session.json --out result.json --png result.png\n"
+    "  qevhost generate examples/plates.json --dxf - > plates.dxf\n"
+    "  qevhost generate drawing.json --side 0,-120,200,-20 --bom fasteners.xml --quiet\n";
+
+// CLI11 takes an unknown first word for a missing subcommand; name it instead.
+std::optional<Failure> CheckSubcommand(CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') return std::nullopt;
+    const std::string word = argv[1];
+    std::string known;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+        if (sub->get_name() == word) return std::nullopt;
+        known += (known.empty() ? "" : ", ") + sub->get_name();
     }
-    return written.failed ? kBadInput : 0;
+    return Failure{Exit::Usage, "unknown subcommand \"" + word + "\" (expected one of: " + known +
+                                    "; qevhost --help lists them)"};
+}
+
+std::string VersionText() {
+    return std::string("qevhost ") + MORVEL_VERSION + " (the " + kCommandName + " plug-in's host; drawing files " +
+           "qev-drawing 1, session files qev-session 1)";
 }
 
 // Written last, after every output file: a reader of standard output that went away costs only
@@ -375,6 +539,8 @@ int main(int argc, char** argv) {
     // Only - and -- start options, so that a path such as /data/s.json stays a path on Windows too.
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
+    app.set_version_flag("--version", VersionText());
+    app.footer(std::string("\n") + kExamples + "\n" + qevhost::ExitCodesHelp());
     Options options;
     CLI::App* run = app.add_subcommand("run", "Play a session file (qev-session)");
     run->add_option("SESSION", options.session, "The session file")->required();
@@ -382,17 +548,22 @@ int main(int argc, char** argv) {
     CLI::App* generate = app.add_subcommand(
         "generate", "Start the command, pick every hole, then the side view's window");
     generate->add_option("DRAWING", options.drawing, "The drawing file (qev-drawing)")->required();
-    generate->add_option("--side", options.side, "The side view's window x0,y0,x1,y1");
+    generate->add_option("--side", options.side,
+                         "The side view's window x0,y0,x1,y1 (default: the drawing's views.side)");
     AddOutputOptions(generate, options);
+    if (std::optional<Failure> unknown = CheckSubcommand(app, argc, argv)) {
+        qevhost::Report(*unknown, std::cerr);
+        return qevhost::StatusOf(Exit::Usage);
+    }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kBadInput;
+        // Help and --version end the run as done; every other parse error is a usage error.
+        return app.exit(e) == 0 ? qevhost::StatusOf(Exit::Done) : qevhost::StatusOf(Exit::Usage);
     }
     try {
         return CheckStandardOutput(Play(options, generate->parsed()));
     } catch (const std::exception& e) {
-        std::cerr << "qevhost: " << e.what() << "\n";
-        return kBadInput;
+        return qevhost::Report({Exit::Failed, e.what()}, std::cerr);
     }
 }

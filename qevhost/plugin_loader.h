@@ -9,7 +9,6 @@ using StartupFunc = int (*)(void*, void*, void*, void*);
 
 // The plug-in's file name on this platform: libMorvel.so, or Morvel.dll on Windows.
 extern const char kPluginFile[];
-constexpr int kPluginExitCode = 2;
 
 // The tag passed as Startup's fourth argument, so the plug-in's registration can be traced to us.
 extern const char kHostTag[];

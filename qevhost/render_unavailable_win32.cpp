@@ -9,7 +9,7 @@ bool WritePicture(const qev::Drawing&, const PictureOptions& options, std::strin
     return false;
 }
 
-bool WriteDxf(const qev::Drawing&, const std::string& path, std::string& error) {
+bool WriteDxf(const qev::Drawing&, const std::string& path, std::string& error, DxfEncoding) {
     error = path + ": DXF is written only by the Linux build of qevhost";
     return false;
 }

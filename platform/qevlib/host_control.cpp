@@ -131,6 +131,8 @@ bool HostVariationOn() { return HostVariation().On(); }
 
 bool IsRegistered() { return Host().session.registered; }
 
+bool IsPickWaiting() { return Host().session.execute != nullptr; }
+
 int StartCommand() {
     Session& s = Host().session;
     if (!s.registered || !s.entry) return -1;

@@ -48,6 +48,9 @@ struct PickSpec {
 };
 
 bool IsRegistered();
+// True while the plug-in has a pick open (an execute callback installed): a command that
+// started asks for one, and one that stopped at once does not.
+bool IsPickWaiting();
 int StartCommand();                  // calls the entry callback; returns its result
 // Completes the current pick (event 0): filters candidates through the installed compare
 // function, builds the selection, calls the execute callback, and the ready callback after 2.

@@ -8,6 +8,7 @@
 #include <dl_dxf.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -25,8 +26,12 @@ constexpr const char* kTextStyle = "Standard";
 constexpr const char* kFontFile = "malgun.ttf";
 constexpr const char* kFontFamily = "Malgun Gothic";
 constexpr const char* kBigFontFile = "whgtxt.shx";
-// The file is ASCII only (everything else goes as \U+XXXX), so the default code page reads it.
+// The ASCII file holds nothing else (everything else goes as \U+XXXX), so the default code page
+// reads it; a DXF 2007 file is UTF-8 whatever the code page says.
 constexpr const char* kCodePageName = "ANSI_1252";
+constexpr const char* kUtf8Version = "AC1021";
+// The text style's width factor, which the start point's estimate uses too.
+constexpr double kWidthFactor = 1.0;
 // $INSUNITS value for millimetres.
 constexpr int kMillimetres = 4;
 // DXF lineweight codes: "by layer" for entities, "default" for layers.
@@ -41,47 +46,58 @@ constexpr double kLargestValue = 1e12;
 // side, shown on a screen of this width-to-height ratio.
 constexpr double kViewMargin = 0.05;
 constexpr double kScreenAspect = 1.6;
+// $EXTMIN/$EXTMAX lie this far (mm) outside the drawing's extent: readers that clip the page at
+// the extent exactly lose the outermost lines to rounding.
+constexpr double kExtentMargin = 0.5;
 // The extent of a drawing with nothing in it.
 constexpr qev::Box kEmptyExtent{0, 0, 100, 100};
 
 // dxflib's ASCII writer with its output collected in memory rather than a file: no scratch file,
-// and numbers formatted without dxflib's fixed-size buffer, in the same form ("%.16f", trailing
-// zeros cut down to one decimal). The base class opens no file for the empty name.
+// and numbers without dxflib's fixed-size buffer: the shortest fixed-point form that reads back to
+// the same double, with at least one decimal. The base class opens no file for the empty name.
 class MemoryWriter : public DL_WriterA {
 public:
-    MemoryWriter() : DL_WriterA("", DL_VERSION_2000) {}
+    explicit MemoryWriter(const char* acadVersion) : DL_WriterA("", DL_VERSION_2000), version_(acadVersion) {}
 
     std::string& Text() { return text_; }
 
     void dxfReal(int gc, double value) const override {
-        int length = std::snprintf(nullptr, 0, "%.16f", value);
-        std::string number(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-        if (length > 0) std::snprintf(number.data(), number.size() + 1, "%.16f", value);
-        std::replace(number.begin(), number.end(), ',', '.');   // a locale's decimal comma
-        std::size_t dot = number.find('.');
-        if (dot != std::string::npos) {
-            std::size_t last = number.find_last_not_of('0');
-            number.erase(std::max(last + 1, dot + 2));
-        }
+        // Any double's fixed notation fits: at most 309 digits before the point, 1074 after.
+        char digits[1400];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, value,
+                                                           std::chars_format::fixed);
+        std::string number(digits, written.ec == std::errc() ? written.ptr : digits);
+        if (number.find('.') == std::string::npos) number += ".0";
         dxfString(gc, number);
     }
     void dxfInt(int gc, int value) const override { dxfString(gc, std::to_string(value)); }
     void dxfHex(int gc, int value) const override {
         char digits[16];
+        // dxflib's dimension style refers to the text style by a handle that only its own style
+        // writer records; the style is written here, so its handle is put in instead.
+        if (gc == kTextStyleReference && textStyleHandle_ != 0) value = static_cast<int>(textStyleHandle_);
         std::snprintf(digits, sizeof digits, "%0X", static_cast<unsigned>(value));
         dxfString(gc, digits);
     }
+    // While set (not 0), every group 340 handle written is this one.
+    void ReferToTextStyle(unsigned long handle) { textStyleHandle_ = handle; }
     void dxfString(int gc, const char* value) const override { dxfString(gc, std::string(value ? value : "")); }
     void dxfString(int gc, const std::string& value) const override {
         text_ += gc < 10 ? "  " : gc < 100 ? " " : "";
         text_ += std::to_string(gc);
         text_ += '\n';
-        text_ += value;
+        // dxflib writes its own version after $ACADVER; a UTF-8 file says it is DXF 2007.
+        text_ += afterVersionKey_ && gc == 1 && version_ != nullptr ? version_ : value;
         text_ += '\n';
+        afterVersionKey_ = gc == 9 && value == "$ACADVER";
     }
 
 private:
+    static constexpr int kTextStyleReference = 340;
     mutable std::string text_;
+    mutable bool afterVersionKey_ = false;
+    const char* version_;   // null: dxflib's own
+    unsigned long textStyleHandle_ = 0;
 };
 
 // Decodes one UTF-8 sequence at text[i]; an invalid byte comes back as '?' and length 1.
@@ -105,10 +121,29 @@ unsigned long NextCodePoint(const std::string& text, std::size_t& i) {
     return code;
 }
 
-// ASCII only: every other character of the Basic Multilingual Plane as \U+XXXX, which CAD readers
-// decode whatever code page they assume. A backslash in a text goes escaped too, so that it never
-// starts an escape of its own; control characters would break the group-code lines.
-std::string DxfText(const std::string& utf8, bool forName) {
+void AppendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// ASCII: every other character of the Basic Multilingual Plane as \U+XXXX, which CAD readers
+// decode whatever code page they assume. UTF-8: every character as it is. A backslash in a text
+// goes escaped in both, so that it never starts an escape of its own; control characters would
+// break the group-code lines.
+std::string DxfText(const std::string& utf8, bool forName, DxfEncoding encoding) {
     static const std::string kNotInNames = "<>/\\\":;?*|=`,";
     std::string out;
     std::size_t i = 0;
@@ -119,6 +154,9 @@ std::string DxfText(const std::string& utf8, bool forName) {
         } else if (code < 0x80 && !(code == '\\' && !forName)) {
             char c = static_cast<char>(code);
             out += forName && kNotInNames.find(c) != std::string::npos ? '_' : c;
+        } else if (encoding == DxfEncoding::Utf8 && code >= 0x80 && code <= 0x10FFFF &&
+                   !(code >= 0xD800 && code <= 0xDFFF)) {
+            AppendUtf8(out, code);
         } else if (code <= 0xFFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
             char escape[16];
             std::snprintf(escape, sizeof escape, "\\U+%04lX", code);
@@ -205,9 +243,9 @@ void WriteHeader(DL_Dxf& dxf, DL_WriterA& dw, const qev::Box& extent) {
     dw.dxfString(9, "$LTSCALE");
     dw.dxfReal(40, 1.0);
     dw.dxfString(9, "$EXTMIN");
-    dw.coord(10, extent.x0, extent.y0, 0.0);
+    dw.coord(10, extent.x0 - kExtentMargin, extent.y0 - kExtentMargin, 0.0);
     dw.dxfString(9, "$EXTMAX");
-    dw.coord(10, extent.x1, extent.y1, 0.0);
+    dw.coord(10, extent.x1 + kExtentMargin, extent.y1 + kExtentMargin, 0.0);
     dw.sectionEnd();
 }
 
@@ -262,16 +300,17 @@ void WriteViewport(DL_WriterA& dw, const qev::Box& extent) {
 }
 
 // The text style, written by hand: dxflib's own puts the font only into the extended data.
-void WriteTextStyle(DL_WriterA& dw) {
+// Returns the style's handle.
+unsigned long WriteTextStyle(DL_WriterA& dw) {
     dw.tableStyle(1);
     dw.dxfString(0, "STYLE");
-    dw.handle();
+    const unsigned long handle = dw.handle();
     dw.dxfString(100, "AcDbSymbolTableRecord");
     dw.dxfString(100, "AcDbTextStyleTableRecord");
     dw.dxfString(2, kTextStyle);
     dw.dxfInt(70, 0);
     dw.dxfReal(40, 0.0);    // no fixed height
-    dw.dxfReal(41, 1.0);    // width factor
+    dw.dxfReal(41, kWidthFactor);
     dw.dxfReal(50, 0.0);    // oblique angle
     dw.dxfInt(71, 0);
     dw.dxfReal(42, 2.5);    // last height used
@@ -281,9 +320,10 @@ void WriteTextStyle(DL_WriterA& dw) {
     dw.dxfString(1000, kFontFamily);
     dw.dxfInt(1071, 0);
     dw.tableEnd();
+    return handle;
 }
 
-void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& layers, const qev::Box& extent) {
+void WriteTables(DL_Dxf& dxf, MemoryWriter& dw, const std::vector<std::string>& layers, const qev::Box& extent) {
     dw.sectionTables();
     WriteViewport(dw, extent);
 
@@ -306,14 +346,16 @@ void WriteTables(DL_Dxf& dxf, DL_WriterA& dw, const std::vector<std::string>& la
                        DL_Attributes("", kLayerColour, kLineWeightDefault, "CONTINUOUS", 1.0));
     dw.tableEnd();
 
-    WriteTextStyle(dw);
+    const unsigned long textStyle = WriteTextStyle(dw);
 
     dxf.writeView(dw);
     dxf.writeUcs(dw);
     dw.tableAppid(1);
     dxf.writeAppid(dw, "ACAD");
     dw.tableEnd();
+    dw.ReferToTextStyle(textStyle);
     dxf.writeDimStyle(dw, 1, 1, 1, 1, 1);
+    dw.ReferToTextStyle(0);
     dxf.writeBlockRecord(dw);
     dw.tableEnd();
     dw.sectionEnd();
@@ -355,41 +397,50 @@ void WriteElement(DL_Dxf& dxf, DL_WriterA& dw, const std::string& layer, const q
     }
 }
 
-void WriteNote(DL_Dxf& dxf, DL_WriterA& dw, const std::string& layer, const qev::Note& note) {
-    std::string text = DxfText(note.text, false);
+// The left end of the baseline of a text centred on the note's anchor: half its estimated width
+// back along its direction, half its cap height down across it.
+QevPoint TextStart(const qev::Note& note, double angle) {
+    const double back = NoteWidth(note) * kWidthFactor / 2, down = NoteHeight(note) / 2;
+    const double c = std::cos(angle * kPi / 180), s = std::sin(angle * kPi / 180);
+    return {note.anchor.x - back * c + down * s, note.anchor.y - back * s - down * c};
+}
+
+void WriteNote(DL_Dxf& dxf, DL_WriterA& dw, const std::string& layer, const qev::Note& note, DxfEncoding encoding) {
+    std::string text = DxfText(note.text, false, encoding);
     if (text.empty()) return;   // an empty TEXT is refused by some readers and shows nothing anyway
     // Centred on the anchor (horizontal centre, vertical middle), as the picture shows it; the
     // angle within one turn, as readers show it.
     double angle = std::fmod(note.angle, 360.0);
     if (angle < 0) angle += 360;
-    DL_TextData data(note.anchor.x, note.anchor.y, 0, note.anchor.x, note.anchor.y, 0, NoteHeight(note), 1.0, 0, 1, 2,
+    const QevPoint start = TextStart(note, angle);
+    DL_TextData data(start.x, start.y, 0, note.anchor.x, note.anchor.y, 0, NoteHeight(note), kWidthFactor, 0, 1, 2,
                      text, kTextStyle, angle * kPi / 180);
     dxf.writeText(dw, data, EntityAttributes(layer, QevAttr{0, 0, 0}));
 }
 
 // The DXF layer names in first-use order, "0" first because every DXF file must have it.
-std::vector<std::string> UsedLayers(const qev::Drawing& drawing) {
+std::vector<std::string> UsedLayers(const qev::Drawing& drawing, DxfEncoding encoding) {
     std::vector<std::string> layers{"0"};
     std::set<std::string> seen{"0"};
     for (const qev::Segment& segment : drawing.segments) {
-        std::string name = DxfLayerName(segment.layer, drawing.layerNames);
+        std::string name = DxfLayerName(segment.layer, drawing.layerNames, encoding);
         if (seen.insert(name).second) layers.push_back(name);
     }
     return layers;
 }
 
-std::string DxfBytes(const qev::Drawing& drawing) {
+std::string DxfBytes(const qev::Drawing& drawing, DxfEncoding encoding) {
     qev::Box extent = DrawingExtent(drawing).value_or(kEmptyExtent);
     DL_Dxf dxf;
-    MemoryWriter dw;
+    MemoryWriter dw(encoding == DxfEncoding::Utf8 ? kUtf8Version : nullptr);
     WriteHeader(dxf, dw, extent);
-    WriteTables(dxf, dw, UsedLayers(drawing), extent);
+    WriteTables(dxf, dw, UsedLayers(drawing, encoding), extent);
     WriteBlocks(dxf, dw);
     dw.sectionEntities();
     for (const qev::Segment& segment : drawing.segments) {
-        std::string layer = DxfLayerName(segment.layer, drawing.layerNames);
+        std::string layer = DxfLayerName(segment.layer, drawing.layerNames, encoding);
         for (const qev::Element& element : segment.elements) WriteElement(dxf, dw, layer, element);
-        for (const qev::Note& note : segment.notes) WriteNote(dxf, dw, layer, note);
+        for (const qev::Note& note : segment.notes) WriteNote(dxf, dw, layer, note, encoding);
     }
     dw.sectionEnd();
     dxf.writeObjects(dw);
@@ -400,14 +451,14 @@ std::string DxfBytes(const qev::Drawing& drawing) {
 
 }  // namespace
 
-std::string DxfLayerName(int layer, const std::map<int, std::string>& layerNames) {
+std::string DxfLayerName(int layer, const std::map<int, std::string>& layerNames, DxfEncoding encoding) {
     std::string name = std::to_string(layer);
     auto named = layerNames.find(layer);
-    if (named != layerNames.end() && !named->second.empty()) name += "_" + DxfText(named->second, true);
+    if (named != layerNames.end() && !named->second.empty()) name += "_" + DxfText(named->second, true, encoding);
     return name;
 }
 
-bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string& error) {
+bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string& error, DxfEncoding encoding) {
     std::string fault;
     if (!CheckDrawable(drawing, fault) || !CheckMagnitudes(drawing, fault)) {
         error = path + ": " + fault;
@@ -415,7 +466,7 @@ bool WriteDxf(const qev::Drawing& drawing, const std::string& path, std::string&
     }
     std::string bytes;
     try {
-        bytes = DxfBytes(drawing);
+        bytes = DxfBytes(drawing, encoding);
     } catch (const std::exception& e) {
         error = path + ": the DXF text could not be built (" + e.what() + ")";
         return false;

@@ -125,6 +125,8 @@ std::string NoteFault(const qev::Note& note) {
 
 double NoteHeight(const qev::Note& note) { return note.charSize[1] > 0 ? note.charSize[1] : note.charSize[0]; }
 
+double NoteWidth(const qev::Note& note) { return TextWidth(note.text) * NoteHeight(note); }
+
 std::optional<qev::Box> DrawingExtent(const qev::Drawing& drawing) {
     Extent extent;
     for (const qev::Segment& segment : drawing.segments) {

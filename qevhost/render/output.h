@@ -17,6 +17,10 @@ bool CheckDrawable(const qev::Drawing& drawing, std::string& error);
 // and DXF both take it as the cap height (of "H"), as CAD readers do.
 double NoteHeight(const qev::Note& note);
 
+// The estimated width of a note's text in drawing units, at width factor 1 (Latin characters
+// narrow, Hangul and CJK wide), as the extent and the DXF text's start point take it.
+double NoteWidth(const qev::Note& note);
+
 // The box that holds everything drawn: figures exactly (arcs by their extreme points), notes by an
 // estimate of their text box centred on the anchor; nullopt for a drawing with nothing in it.
 // Expects a drawing that CheckDrawable accepts.

@@ -60,12 +60,12 @@ expect_in("${result}" "0.30000000000000004")
 # A pick of a segment the drawing does not hold: refused, nothing written.
 set(refused ${OUT}/refused)
 file(MAKE_DIRECTORY ${refused})
-play(1 run ${DATA}/missing_segment.session.json --out ${refused}/result.json --bom ${refused}/bom.csv)
+play(3 run ${DATA}/missing_segment.session.json --out ${refused}/result.json --bom ${refused}/bom.csv)
 expect_in("${played_err}" "no segment 23")
 
-# Without the plug-in beside the executable: exit code 2, nothing written.
+# Without the plug-in beside the executable: the command cannot start (exit 1), nothing written.
 file(REMOVE ${bin}/libMorvel.so)
-play(2 run ${DATA}/three_plates.session.json --out ${refused}/result.json)
+play(1 run ${DATA}/three_plates.session.json --out ${refused}/result.json)
 expect_in("${played_err}" "libMorvel.so")
 file(GLOB left ${refused}/*)
 if(left)

@@ -44,8 +44,8 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_CONFIG_HOME=${OUT}/config
                         ${QEVHOST} run ${DATA}/three_plates.session.json ${registry_option} ${output}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(rc EQUAL 0)
-  message(FATAL_ERROR "qevhost accepted it:\n${out}${err}")
+if(NOT rc EQUAL 3)
+  message(FATAL_ERROR "qevhost did not refuse it (exit ${rc}, expected 3):\n${out}${err}")
 endif()
 string(REPLACE ";" " " shown "${output}")
 string(FIND "${err}" "${shown}: the same file as an input file (" at)

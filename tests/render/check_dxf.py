@@ -9,9 +9,11 @@ usage: check_dxf.py FILE.dxf [--counts COUNTS.json] [--drawing DRAWING.json] [--
 COUNTS.json may hold the same counts plus "layerNames" (the DXF layers besides "0", in any order),
 "textValues" (the TEXT strings, in order) and "lineTypes" (line-type names entities must use).
 --layers counts the layer table without "0" (and the "Defpoints" that ezdxf adds).
+--utf8: the file is the DXF 2007 UTF-8 form instead, read by ezdxf's plain reader, texts unescaped.
 """
 import argparse
 import json
+import math
 import sys
 
 import logging
@@ -72,7 +74,7 @@ def check_extents(doc, problems):
         return
     msp = doc.modelspace()
     figures = bbox.extents(e for e in msp if e.dxftype() != "TEXT")
-    anchors = [text.dxf.insert for text in msp.query("TEXT")]
+    anchors = [text.dxf.align_point for text in msp.query("TEXT")]
     if figures.has_data or anchors:
         xs = [figures.extmin.x, figures.extmax.x] if figures.has_data else []
         ys = [figures.extmin.y, figures.extmax.y] if figures.has_data else []
@@ -102,6 +104,40 @@ def check_extents(doc, problems):
         problems.append(f"viewport {height * aspect} x {height} does not show the extents {w} x {h}")
     elif min(height / max(h, 1e-9), height * aspect / max(w, 1e-9)) > 1.25:
         problems.append(f"viewport {height * aspect} x {height} is far larger than the extents {w} x {h}")
+
+
+def check_text_starts(doc, problems):
+    """Texts are centred on their alignment point, and the start point (group 10) is the left end
+    of the baseline, half a cap height below the alignment point, for readers that ignore it."""
+    for text in doc.modelspace().query("TEXT"):
+        if text.dxf.get("halign") != 1 or text.dxf.get("valign") != 2:
+            problems.append(f"TEXT {text.dxf.text!r} is not centred (halign {text.dxf.get('halign')}, "
+                            f"valign {text.dxf.get('valign')})")
+            continue
+        angle = math.radians(text.dxf.get("rotation", 0))
+        dx, dy = text.dxf.align_point.x - text.dxf.insert.x, text.dxf.align_point.y - text.dxf.insert.y
+        along = dx * math.cos(angle) + dy * math.sin(angle)
+        across = -dx * math.sin(angle) + dy * math.cos(angle)
+        height = text.dxf.height
+        if abs(across - height / 2) > TOLERANCE or not 0 < along <= 0.75 * height * len(text.dxf.text):
+            problems.append(f"TEXT {text.dxf.text!r}: start point {text.dxf.insert} is not the left end of its "
+                            f"baseline ({along:.3f} along, {across:.3f} across, height {height})")
+
+
+def check_utf8(path, expected, problems):
+    """DXF 2007, UTF-8, and every expected text and layer name as it is, without escapes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        raw = data.decode("utf-8").splitlines()
+    except UnicodeDecodeError as exc:
+        problems.append(f"the file is not UTF-8: {exc}")
+        return
+    if "AC1021" not in raw:
+        problems.append("$ACADVER is not AC1021 (DXF 2007, the first UTF-8 version)")
+    for text in expected.get("textValues", []) + expected.get("layerNames", []):
+        if text.replace("\\", "\\U+005C") not in raw:
+            problems.append(f"{text!r} is not written as it is")
 
 
 def dxf_escaped(text):
@@ -145,6 +181,7 @@ def main():
     parser.add_argument("dxf")
     parser.add_argument("--counts")
     parser.add_argument("--drawing")
+    parser.add_argument("--utf8", action="store_true")
     for key in list(KINDS) + ["layers"]:
         parser.add_argument("--" + key, type=int)
     args = parser.parse_args()
@@ -163,8 +200,8 @@ def main():
     logging.getLogger("matplotlib.font_manager").setLevel(logging.ERROR)
     try:
         # The recovering loader decodes \\U+XXXX in every value, as CAD readers do; the plain one
-        # would audit a layer name's escape as the name itself.
-        doc, _ = recover.readfile(args.dxf)
+        # would audit a layer name's escape as the name itself. A UTF-8 file needs neither.
+        doc = ezdxf.readfile(args.dxf) if args.utf8 else recover.readfile(args.dxf)[0]
     except (IOError, ezdxf.DXFStructureError) as exc:
         print(f"{args.dxf}: cannot be read: {exc}")
         return 1
@@ -209,7 +246,11 @@ def main():
                 if not doc.linetypes.get(name).pattern_tags.is_complex_type() and \
                         len(doc.linetypes.get(name).pattern_tags.tags) < 2:
                     problems.append(f"line type {name} has no dash pattern")
-    check_ascii(args.dxf, expected, problems)
+    if args.utf8:
+        check_utf8(args.dxf, expected, problems)
+    else:
+        check_ascii(args.dxf, expected, problems)
+    check_text_starts(doc, problems)
     check_line_types(doc, problems)
     check_style(doc, problems)
     check_extents(doc, problems)

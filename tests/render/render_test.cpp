@@ -518,11 +518,12 @@ std::string JsonList(const std::vector<std::string>& items) {
     return out + "]";
 }
 
-void WriteSample(const std::string& name, const Drawing& d, const Counts& c) {
+void WriteSample(const std::string& name, const Drawing& d, const Counts& c,
+                 qevhost::DxfEncoding encoding = qevhost::DxfEncoding::Ascii) {
     fs::create_directories(RENDER_DXF_DIR);
     std::string base = std::string(RENDER_DXF_DIR) + "/" + name;
     std::string error;
-    ASSERT_TRUE(qevhost::WriteDxf(d, base + ".dxf", error)) << error;
+    ASSERT_TRUE(qevhost::WriteDxf(d, base + ".dxf", error, encoding)) << error;
     std::ostringstream counts;
     counts << "{\"lines\": " << c.lines << ", \"arcs\": " << c.arcs << ", \"circles\": " << c.circles
            << ", \"points\": " << c.points << ", \"texts\": " << c.texts
@@ -563,6 +564,16 @@ TEST(DxfSamples, Notes) {
     AddNote(d, 88, "a\\U+0041 \u0175", 0, 80, 0);   // a backslash stays a backslash
     WriteSample("notes", d,
                 {0, 0, 0, 0, 4, {"88_볼트"}, {"M8X25.0", "구멍 M10", "line break", "a\\U+0041 \u0175"}, {}});
+}
+
+TEST(DxfSamples, NotesInUtf8) {
+    Drawing d;
+    d.layerNames = {{88, "볼트"}};
+    AddNote(d, 88, "M8X25.0", 0, 0, 90);
+    AddNote(d, 88, "구멍 M10", 0, 20, 30);
+    AddNote(d, 88, "\U0001F529 M8", 0, 40, 0);
+    WriteSample("notes-utf8", d, {0, 0, 0, 0, 3, {"88_볼트"}, {"M8X25.0", "구멍 M10", "\U0001F529 M8"}, {}},
+                qevhost::DxfEncoding::Utf8);
 }
 
 TEST(DxfSamples, Linetypes) {

@@ -266,7 +266,7 @@ def cmd_base_folder(args):
     host = install_tree(wine, root, with_workbook=False)
     with tempfile.TemporaryDirectory() as scratch:
         code, _, lines = play(wine, PLATES, scratch, host=host)
-        check(code == 0, f"qevhost.exe exited with {code} without the workbook")
+        check(code == 1, f"qevhost.exe exited with {code} without the workbook, not 1 (the command did not start)")
         check("[QEV] Morvel.xls 파일이 없습니다." in message_boxes(lines),
               f"no message that Morvel.xls is missing: {message_boxes(lines)}")
     shutil.rmtree(os.path.join(wine.build, "installed"), ignore_errors=True)
@@ -294,7 +294,8 @@ def cmd_no_server(args):
     try:
         with tempfile.TemporaryDirectory() as scratch:
             code, result, lines = play(wine, PLATES, scratch)
-            check(code == 0 and result is not None, f"qevhost.exe exited with {code} without the automation server")
+            check(code == 1 and result is not None,
+                  f"qevhost.exe exited with {code} without the automation server, not 1 (the command did not start)")
             check("Could not start Excel" in message_boxes(lines),
                   f"no message that the spreadsheet application cannot start: {message_boxes(lines)}")
     finally:

@@ -23,5 +23,9 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 // Windows: message boxes the plug-in opens go to the transcript and are answered with OK, as a
 // session would; elsewhere the dialog stand-in reports them itself.
 void WatchMessageBoxes();
+// Windows: the host windows of a test mode (environment QEVHOST_WINDOWS=palette or popup), which
+// report how the plug-in's modal windows treat them; nothing when it is unset, and nothing
+// elsewhere. False with a message for an unknown mode.
+bool OpenHostWindows(std::string& error);
 
 }  // namespace qevhost

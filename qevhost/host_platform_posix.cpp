@@ -24,4 +24,6 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string&) {
 
 void WatchMessageBoxes() {}
 
+bool OpenHostWindows(std::string&) { return true; }
+
 }  // namespace qevhost

@@ -312,6 +312,10 @@ int Play(const Options& o, bool generate) {
     }
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
+    if (!qevhost::OpenHostWindows(error)) {
+        qev::SetTranscriptSink({});
+        return Refuse(error);
+    }
 
     qev::LoadDrawing(plan.drawing);
     qevhost::PluginLoad plugin =

@@ -33,5 +33,9 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv);
 bool StandardErrorIsTerminal();
 // Writes bytes to standard output unchanged (binary on Windows too); false with a message.
 bool WriteStandardOutput(const std::string& bytes, std::string& error);
+// Windows: the host windows of a test mode (environment QEVHOST_WINDOWS=palette or popup), which
+// report how the plug-in's modal windows treat them; nothing when it is unset, and nothing
+// elsewhere. False with a message for an unknown mode.
+bool OpenHostWindows(std::string& error);
 
 }  // namespace qevhost

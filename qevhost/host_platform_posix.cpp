@@ -54,5 +54,6 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error) {
     }
     return true;
 }
+bool OpenHostWindows(std::string&) { return true; }
 
 }  // namespace qevhost

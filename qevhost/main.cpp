@@ -459,6 +459,10 @@ int Play(const Options& o, bool generate) {
     if (!qevhost::UseHandOverProgram(plan.handOver, error)) return stop({Exit::Usage, error});
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
+    if (!qevhost::OpenHostWindows(error)) {
+        qev::SetTranscriptSink({});
+        return Refuse(error);
+    }
 
     progress.Phase("loading the drawing and the plug-in");
     qev::LoadDrawing(plan.drawing);

@@ -261,7 +261,7 @@ private:
     std::map<int, std::size_t> index_;
 #if defined(_WIN32)
     HWND hwnd_ = nullptr;
-    bool ownerDisabled_ = false;      // by DoModal, so EndDialog enables it again
+    HWND disabledOwners_[2] = {};     // by DoModal (owner, top-level owner), so EndDialog enables them again
     std::map<int, UINT> bitmapIds_;   // the resource id each bitmap static shows
 #endif
 };

@@ -4,6 +4,8 @@
 
 #include "platform/dialogs/dialog_marks_win32.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const wchar_t* kStaticMark = L"QevFrameworkStatic";   // the CStatic painting a control
@@ -57,6 +59,72 @@ HWND HostOwnerWindow() {
     if (HWND active = GetActiveWindow()) root = GetAncestor(active, GA_ROOTOWNER);
     if (root == nullptr) EnumThreadWindows(GetCurrentThreadId(), TakeFirstMainWindow, reinterpret_cast<LPARAM>(&root));
     return root != nullptr ? GetLastActivePopup(root) : nullptr;
+}
+
+// A modal window disables its owner and the owner's top-level window (the host's main window
+// behind a palette), so that no host window takes input while it runs; each only when it was
+// enabled, so that a window the host disabled itself stays disabled afterwards.
+void DisableOwners(HWND owner, HWND (&disabled)[2]) {
+    disabled[0] = disabled[1] = nullptr;
+    if (owner == nullptr) return;
+    HWND topLevel = GetAncestor(owner, GA_ROOTOWNER);
+    const HWND candidates[2] = {owner, topLevel != owner ? topLevel : nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (candidates[i] == nullptr || !IsWindowEnabled(candidates[i])) continue;
+        EnableWindow(candidates[i], FALSE);
+        disabled[i] = candidates[i];
+    }
+}
+
+// The top-level window first, so that the direct owner is the one activation goes back to.
+void EnableOwners(HWND (&disabled)[2]) {
+    for (int i = 1; i >= 0; --i) {
+        if (disabled[i] != nullptr && IsWindow(disabled[i])) EnableWindow(disabled[i], TRUE);
+        disabled[i] = nullptr;
+    }
+}
+
+// Centred on the owner's window (the work area without one), kept inside the work area.
+void CentreOnOwner(HWND window, HWND owner) {
+    RECT box, on;
+    if (!GetWindowRect(window, &box)) return;
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (!GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT area = monitor.rcWork;
+    if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner) || !GetWindowRect(owner, &on)) on = area;
+    const LONG width = box.right - box.left, height = box.bottom - box.top;
+    LONG x = on.left + ((on.right - on.left) - width) / 2;
+    LONG y = on.top + ((on.bottom - on.top) - height) / 2;
+    x = std::max(area.left, std::min(x, area.right - width));
+    y = std::max(area.top, std::min(y, area.bottom - height));
+    SetWindowPos(window, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The message box being opened, centred on its owner when the system activates it.
+struct MessageBoxPlacement {
+    HWND owner = nullptr;
+    HHOOK hook = nullptr;
+    bool placed = false;
+};
+
+MessageBoxPlacement*& CurrentPlacement() {
+    static MessageBoxPlacement* current = nullptr;
+    return current;
+}
+
+LRESULT CALLBACK PlaceMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+    MessageBoxPlacement* p = CurrentPlacement();
+    if (p == nullptr) return CallNextHookEx(nullptr, code, wParam, lParam);
+    if (code == HCBT_ACTIVATE && !p->placed) {
+        const HWND box = reinterpret_cast<HWND>(wParam);
+        if (GetWindow(box, GW_OWNER) == p->owner) {
+            p->placed = true;
+            CentreOnOwner(box, p->owner);
+        }
+    }
+    return CallNextHookEx(p->hook, code, wParam, lParam);
 }
 
 std::wstring ClassOf(HWND window) {
@@ -213,13 +281,21 @@ struct Win32Windows {
         return true;
     }
 
-    // Keys reach PreTranslateMessage before the dialog manager sees them; WM_QUIT is left for the host.
-    static void RunModalLoop(CDialog& d, HWND window) {
+    // Keys reach PreTranslateMessage before the dialog manager sees them; WM_QUIT is left for the
+    // host. Each time the queue runs empty the owner hears WM_ENTERIDLE, as from the system's loop.
+    static void RunModalLoop(CDialog& d, HWND window, HWND owner) {
         MSG msg;
         while (!d.ended_ && IsWindow(window)) {
-            const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-            if (got == -1) break;
-            if (got == 0) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (owner != nullptr) SendMessageW(owner, WM_ENTERIDLE, MSGF_DIALOGBOX, reinterpret_cast<LPARAM>(window));
+                if (d.ended_ || !IsWindow(window)) break;
+                const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+                if (got == -1) break;
+                if (got == 0) {
+                    PostQuitMessage(static_cast<int>(msg.wParam));
+                    break;
+                }
+            } else if (msg.message == WM_QUIT) {
                 PostQuitMessage(static_cast<int>(msg.wParam));
                 break;
             }
@@ -236,23 +312,19 @@ struct Win32Windows {
         HWND owner = d.owner_ != nullptr && d.owner_->hwnd_ != nullptr ? d.owner_->hwnd_ : HostOwnerWindow();
         d.ended_ = false;
         d.result_ = IDCANCEL;
-        d.ownerDisabled_ = false;
         Creating() = &d;
         HWND window = CreateDialogParamW(ResourceHandle(), MAKEINTRESOURCEW(d.templateId_), owner, &DialogProc,
                                          reinterpret_cast<LPARAM>(&d));
         Creating() = nullptr;
         if (window == nullptr) return -1;
-        if (owner != nullptr && IsWindowEnabled(owner)) {
-            EnableWindow(owner, FALSE);
-            d.ownerDisabled_ = true;
-        }
+        DisableOwners(owner, d.disabledOwners_);
         if (!d.ended_) {
+            CentreOnOwner(window, owner);
             ShowWindow(window, SW_SHOWNORMAL);
             UpdateWindow(window);
-            RunModalLoop(d, window);
+            RunModalLoop(d, window, owner);
         }
-        if (d.ownerDisabled_) EnableWindow(owner, TRUE);
-        d.ownerDisabled_ = false;
+        EnableOwners(d.disabledOwners_);
         if (IsWindow(window)) {
             if (GetActiveWindow() == window && owner != nullptr) SetActiveWindow(owner);
             DestroyWindow(window);
@@ -336,7 +408,20 @@ int AfxMessageBox(const wchar_t* text, UINT type) {
     }
     HWND owner = GetActiveWindow();
     if (owner == nullptr) owner = HostOwnerWindow();
-    return MessageBoxW(owner, text != nullptr ? text : L"", MessageCaption().c_str(), type);
+    // The system disables the direct owner itself; its top-level window is ours to disable.
+    HWND topLevel = owner != nullptr ? GetAncestor(owner, GA_ROOTOWNER) : nullptr;
+    HWND disabled[2] = {};
+    if (topLevel != nullptr && topLevel != owner) DisableOwners(topLevel, disabled);
+    MessageBoxPlacement placement;
+    placement.owner = owner;
+    MessageBoxPlacement* outer = CurrentPlacement();
+    CurrentPlacement() = &placement;
+    placement.hook = SetWindowsHookExW(WH_CBT, &PlaceMessageBox, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(owner, text != nullptr ? text : L"", MessageCaption().c_str(), type);
+    if (placement.hook != nullptr) UnhookWindowsHookEx(placement.hook);
+    CurrentPlacement() = outer;
+    EnableOwners(disabled);
+    return answer;
 }
 
 // ---- static controls ----
@@ -383,10 +468,7 @@ void CDialog::EndDialog(int result) {
     SetPropW(hwnd_, qevdialogs::kResultMark, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(result)));
     SetPropW(hwnd_, qevdialogs::kEndedMark, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1)));
     // The owner first, so that hiding the dialog hands activation back to it.
-    if (ownerDisabled_) {
-        if (HWND owner = GetWindow(hwnd_, GW_OWNER)) EnableWindow(owner, TRUE);
-        ownerDisabled_ = false;
-    }
+    EnableOwners(disabledOwners_);
     ShowWindow(hwnd_, SW_HIDE);
 }
 

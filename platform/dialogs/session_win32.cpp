@@ -4,6 +4,7 @@
 #include "platform/dialogs/session.h"
 
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "platform/dialogs/dialog_marks_win32.h"
@@ -14,10 +15,14 @@
 namespace {
 
 constexpr UINT kTickMilliseconds = USER_TIMER_MINIMUM;
+// A dialog takes its first action once its loop has been idle, as a user acts on a dialog that is
+// ready; one whose loop never says so gets it after this long.
+constexpr ULONGLONG kReadyMilliseconds = 500;
 
 struct DriverState {
     std::deque<DialogAction> queue;
     std::vector<HWND> open;      // the framework's dialogs, innermost last
+    std::map<HWND, ULONGLONG> waiting;   // dialogs not idle yet, with the time they opened
     HHOOK hook = nullptr;
     UINT_PTR timer = 0;
 };
@@ -195,6 +200,11 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
     if (d.open.empty()) return;
     HWND dialog = d.open.back();
     if (!StillOpen(dialog) || !IsWindowVisible(dialog) || !IsWindowEnabled(dialog)) return;
+    const auto waiting = d.waiting.find(dialog);
+    if (waiting != d.waiting.end()) {
+        if (GetTickCount64() - waiting->second < kReadyMilliseconds) return;
+        d.waiting.erase(waiting);
+    }
     if (d.queue.empty()) {
         CloseAsByCaption(dialog);
         return;
@@ -207,12 +217,14 @@ void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {
 void Opened(HWND dialog) {
     DriverState& d = Driver();
     d.open.push_back(dialog);
+    d.waiting[dialog] = GetTickCount64();
     qev::EmitTranscript({"dialogOpened", platform::ToUtf8(qevdialogs::TextOf(dialog)), static_cast<int>(qevdialogs::TemplateOf(dialog))});
     if (d.timer == 0) d.timer = SetTimer(nullptr, 0, kTickMilliseconds, &OnTick);
 }
 
 void Closed(HWND dialog) {
     DriverState& d = Driver();
+    d.waiting.erase(dialog);
     for (auto it = d.open.begin(); it != d.open.end(); ++it) {
         if (*it != dialog) continue;
         d.open.erase(it);
@@ -232,6 +244,7 @@ LRESULT CALLBACK OnMessage(int code, WPARAM wParam, LPARAM lParam) {
         const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
         if (m->message == WM_INITDIALOG && qevdialogs::TemplateOf(m->hwnd) != 0) Opened(m->hwnd);
         else if (m->message == WM_DESTROY) Closed(m->hwnd);
+        else if (m->message == WM_ENTERIDLE && m->wParam == MSGF_DIALOGBOX) Driver().waiting.erase(reinterpret_cast<HWND>(m->lParam));
     }
     return CallNextHookEx(Driver().hook, code, wParam, lParam);
 }

@@ -427,10 +427,15 @@ def compare_session(wine, qevhost, session, scratch):
 
 def cmd_dialogs(args):
     """Every dialog session under one Xvfb and one virtual desktop, then back to the null driver."""
+    return on_display(args, "dialogs-on-display")
+
+
+def on_display(args, command):
+    """The subcommand under one Xvfb and one virtual desktop, then back to the null driver."""
     wine = winehost.Wine(args.build)
     try:
         inner = [sys.executable, os.path.abspath(__file__), "--build", args.build, "--linux-qevhost",
-                 args.linux_qevhost, "dialogs-on-display"]
+                 args.linux_qevhost or "", command]
         run = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1024x768x24"] + inner, stdin=subprocess.DEVNULL)
         code = run.returncode
     finally:
@@ -509,6 +514,76 @@ def cmd_wide_paths(args):
     return finish()
 
 
+# ---- the dialog's owner: host windows of qevhost.exe's test mode, on a virtual X display ----
+
+SETTINGS_ID, COLOUR_ID = 12017, 17079
+OWNER_SESSIONS = [os.path.join(DIALOG_SESSIONS, "colour-picked-by-click.session.json"),
+                  os.path.join(DIALOG_SESSIONS, "master-reload.session.json")]
+
+
+def host_window_lines(stdout):
+    return [line.strip()[len("host windows: "):] for line in stdout.splitlines() if line.startswith("host windows: ")]
+
+
+def expected_owner_lines(mode, session, server):
+    """The reports of the host windows: every modal window of the plug-in leaves the
+    host's main window and its palette (or modal popup) disabled and sits centred on its owner, its
+    loop tells the owner when idle, and the host's windows come back as they were."""
+    second = "palette" if mode == "palette" else "popup"
+    host = f"main window disabled, {second} disabled"
+    required = [f"{mode} opened, active {second}"]
+    if not server:
+        # The framework's message box; the master then cannot load and the command ends there.
+        required.append(f"message box active, owner {second}: {host}, centred on its owner")
+    else:
+        required.append(f"dialog {SETTINGS_ID} active, owner {second}: {host}, centred on its owner")
+        if "colour" in session:
+            required.append(f"dialog {COLOUR_ID} active, owner dialog {SETTINGS_ID}: {host}, "
+                            f"dialog {SETTINGS_ID} disabled, centred on its owner")
+            required.append(f"dialog {COLOUR_ID} idle, told dialog {SETTINGS_ID}")
+        required.append(f"dialog {SETTINGS_ID} idle, told {second}")
+    main_after = "enabled" if mode == "palette" else "disabled"   # the popup's host keeps its own disabled
+    required.append(f"at exit main window {main_after}, {second} enabled")
+    return required
+
+
+def cmd_dialog_owner(args):
+    return on_display(args, "dialog-owner-on-display")
+
+
+def cmd_dialog_owner_on_display(args):
+    wine = winehost.Wine(args.build, display=True)
+    # The settings dialog with a picker, with the master reloaded, and a framework message box.
+    cases = [(OWNER_SESSIONS[0], True), (OWNER_SESSIONS[1], True), (OWNER_SESSIONS[0], False)]
+    try:
+        wine.use_display(True)
+        with tempfile.TemporaryDirectory() as scratch:
+            for mode in ("palette", "popup"):
+                for session, server in cases:
+                    if server:
+                        wine.register_server()
+                    else:
+                        wine.unregister_server()
+                    name = f"{mode}, {os.path.basename(session)}, " + ("server" if server else "no server")
+                    folder = os.path.join(scratch, name.replace(", ", "-").replace(" ", "-"))
+                    os.makedirs(folder)
+                    wine.env["QEVHOST_WINDOWS"] = mode
+                    code, out, result, _, _ = run_wine(wine, session, folder)
+                    del wine.env["QEVHOST_WINDOWS"]
+                    print(f"--- {name}\n{out}")
+                    check(code == 0 and result is not None, f"{name}: qevhost.exe exited with {code}")
+                    # In any order: the pickers report inside the settings dialog's run.
+                    got, want = sorted(host_window_lines(out)), sorted(expected_owner_lines(mode, session, server))
+                    check(got == want, f"{name}: the host windows reported\n  " + "\n  ".join(got) +
+                          "\nexpected\n  " + "\n  ".join(want))
+    finally:
+        wine.register_server()
+        wine.stop_server()
+        wine.reset_settings()
+        wine.stop_server()
+    return finish()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", help="the Windows build tree")
@@ -518,7 +593,8 @@ def main():
     parser.add_argument("--session", help="a session file (e2e)")
     parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
                                             "registry", "base-folder", "local-server", "no-server", "dialogs",
-                                            "dialogs-on-display", "unused-actions", "wide-paths"])
+                                            "dialogs-on-display", "dialog-owner", "dialog-owner-on-display",
+                                            "unused-actions", "wide-paths"])
     args = parser.parse_args()
     return globals()["cmd_" + args.command.replace("-", "_")](args)
 

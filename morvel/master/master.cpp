@@ -9,6 +9,7 @@
 #include "platform/system/system.h"
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace morvel {
@@ -32,25 +33,66 @@ std::wstring WorkbookUnreadable(const std::wstring& path) {
     return L"[QEV] Morvel.xls 파일을 읽을 수 없습니다: " + path;
 }
 
+// An application that kept refusing calls as busy explains whatever failed after it: a sheet it
+// would not name is no missing sheet.
+std::wstring Failure(const ZarnExcel& excel, const std::wstring& path, const std::wstring& message) {
+    if (!excel.ApplicationBusy()) return message;
+    return L"[QEV] Excel이 사용 중이어서 Morvel.xls 파일을 읽을 수 없습니다: " + path;
+}
+
+// Where a table's cells come from: each cell asked for on its own, or one block per sheet. A cell
+// that could not be read gives 0 and marks the source failed.
+class SheetCells {
+public:
+    virtual ~SheetCells() = default;
+    virtual double Read(int column, int row) = 0;
+    virtual bool Failed() const = 0;
+};
+
+class CellByCell : public SheetCells {
+public:
+    explicit CellByCell(ZarnExcel& excel) : excel_(excel) {}
+    double Read(int column, int row) override {
+        excel_.SelectCell(column, row);
+        return excel_.ReadCell();
+    }
+    bool Failed() const override { return excel_.CellReadFailed(); }
+
+private:
+    ZarnExcel& excel_;
+};
+
+// Sheet rows 2 .. capacity + 1, the most a table can take, so the block ends where the table would.
+class BlockOfCells : public SheetCells {
+public:
+    BlockOfCells(ZarnExcel& excel, int columns, int capacity) : block_(excel.ReadBlock(columns, 2, capacity + 1)) {}
+    double Read(int column, int row) override { return block_.Read(column, row); }
+    bool Failed() const override { return block_.Failed(); }
+
+private:
+    CellBlock block_;
+};
+
 // Every master cell is a size or a pitch: one that is not finite, or below zero, would reach the
 // geometry as a figure that silently vanishes, so the sheet counts as unreadable.
 bool IsMasterDimension(double value) { return std::isfinite(value) && value >= 0; }
 
-// The cell's number; unreadable is set when it is no master dimension.
-double ReadDimension(ZarnExcel& excel, int column, int row, bool& unreadable) {
-    excel.SelectCell(column, row);
-    const double value = excel.ReadCell();
+// The cell's number, from either source; unreadable is set when it is no master dimension.
+double ReadDimension(SheetCells& cells, int column, int row, bool& unreadable) {
+    const double value = cells.Read(column, row);
     if (!IsMasterDimension(value)) unreadable = true;
     return value;
 }
 
 // Row k of a table is sheet row k + 1; the first row with an empty or zero cell ends the table.
-std::vector<BoltMasterRow> ReadBoltRows(ZarnExcel& excel, bool& unreadable) {
+// Cells are taken in the order a cell-by-cell read asks for them, so either source ends a table
+// at the same cell.
+std::vector<BoltMasterRow> ReadBoltRows(SheetCells& cells, bool& unreadable) {
     std::vector<BoltMasterRow> rows;
     for (int k = 1; k <= kBoltCapacity; ++k) {
         BoltMasterRow row;
         for (int column = 1; column <= 9; ++column) {
-            row.col[column - 1] = ReadDimension(excel, column, k + 1, unreadable);
+            row.col[column - 1] = ReadDimension(cells, column, k + 1, unreadable);
             if (unreadable || row.col[column - 1] == 0) return rows;
         }
         rows.push_back(row);
@@ -58,17 +100,32 @@ std::vector<BoltMasterRow> ReadBoltRows(ZarnExcel& excel, bool& unreadable) {
     return rows;
 }
 
-std::vector<TapMasterRow> ReadTapRows(ZarnExcel& excel, bool& unreadable) {
+std::vector<TapMasterRow> ReadTapRows(SheetCells& cells, bool& unreadable) {
     std::vector<TapMasterRow> rows;
     for (int k = 1; k <= kTapCapacity; ++k) {
         TapMasterRow row;
-        row.diameter = ReadDimension(excel, 1, k + 1, unreadable);
+        row.diameter = ReadDimension(cells, 1, k + 1, unreadable);
         if (unreadable || row.diameter == 0) return rows;
-        row.pitch = ReadDimension(excel, 2, k + 1, unreadable);
+        row.pitch = ReadDimension(cells, 2, k + 1, unreadable);
         if (unreadable || row.pitch == 0) return rows;
         rows.push_back(row);
     }
     return rows;
+}
+
+std::unique_ptr<SheetCells> SheetSource(ZarnExcel& excel, const MasterLoadOptions& options, int columns, int capacity) {
+    if (options.blockRead) return std::make_unique<BlockOfCells>(excel, columns, capacity);
+    return std::make_unique<CellByCell>(excel);
+}
+
+// Finding and selecting a sheet: with block reads from one scan of the sheet names.
+std::uint16_t FindMasterSheet(ZarnExcel& excel, const MasterLoadOptions& options, const std::wstring& name) {
+    return options.blockRead ? excel.ScannedSheet(name) : excel.FindSheet(name);
+}
+
+void SelectMasterSheet(ZarnExcel& excel, const MasterLoadOptions& options, std::uint16_t number) {
+    if (options.blockRead) excel.ActivateScannedSheet(number);
+    else excel.SelectSheet(number);
 }
 
 // Rows past the new count keep what an earlier load left; they are never read.
@@ -97,7 +154,7 @@ std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
     return baseFolder + sep + L"qev_ap" + sep + L"Morvel.xls";
 }
 
-bool LoadMaster() {
+bool LoadMaster(const MasterLoadOptions& options) {
     const std::wstring path = MasterWorkbookPath(HostBaseFolder);
     if (!platform::FileExists(path)) {
         QevDlgMessageBox(kWorkbookMissing);
@@ -106,34 +163,37 @@ bool LoadMaster() {
     // Every failure below leaves the application to the user with the workbook open, for repair.
     ZarnExcel excel;
     if (RefusedFile(excel, excel.OpenWorkbook(path))) {
-        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
         return false;
     }
-    const std::uint16_t boltSheet = excel.FindSheet(L"BOLT");
+    if (options.blockRead) excel.ScanSheets();
+    const std::uint16_t boltSheet = FindMasterSheet(excel, options, L"BOLT");
     if (boltSheet == 0) {
-        QevDlgMessageBox(SheetMissing(L"BOLT").c_str());
+        QevDlgMessageBox(Failure(excel, path, SheetMissing(L"BOLT")).c_str());
         return false;
     }
-    excel.SelectSheet(boltSheet);
+    SelectMasterSheet(excel, options, boltSheet);
     // A cell the application could not read at all, or no dimension, is no end of the table: the
     // load fails and the table keeps what it held.
     bool unreadable = false;
-    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(excel, unreadable);
-    if (excel.CellReadFailed() || unreadable) {
-        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+    const std::unique_ptr<SheetCells> boltCells = SheetSource(excel, options, 9, kBoltCapacity);
+    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(*boltCells, unreadable);
+    if (boltCells->Failed() || unreadable) {
+        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
         return false;
     }
     StoreBoltRows(boltRows);
 
-    const std::uint16_t tapSheet = excel.FindSheet(L"TAP");
+    const std::uint16_t tapSheet = FindMasterSheet(excel, options, L"TAP");
     if (tapSheet == 0) {
-        QevDlgMessageBox(SheetMissing(L"TAP").c_str());
+        QevDlgMessageBox(Failure(excel, path, SheetMissing(L"TAP")).c_str());
         return false;
     }
-    excel.SelectSheet(tapSheet);
-    const std::vector<TapMasterRow> tapRows = ReadTapRows(excel, unreadable);
-    if (excel.CellReadFailed() || unreadable) {
-        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+    SelectMasterSheet(excel, options, tapSheet);
+    const std::unique_ptr<SheetCells> tapCells = SheetSource(excel, options, 2, kTapCapacity);
+    const std::vector<TapMasterRow> tapRows = ReadTapRows(*tapCells, unreadable);
+    if (tapCells->Failed() || unreadable) {
+        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
         return false;
     }
     StoreTapRows(tapRows);
@@ -150,12 +210,12 @@ void OpenMasterSheet(CDialog& dialog, const std::wstring& sheetName) {
     }
     ZarnExcel excel;
     if (RefusedFile(excel, excel.OpenWorkbook(path))) {
-        AfxMessageBox(WorkbookUnreadable(path).c_str(), MB_OK);
+        AfxMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str(), MB_OK);
         return;
     }
     const std::uint16_t sheet = excel.FindSheet(sheetName);
     if (sheet == 0) {
-        AfxMessageBox(SheetMissing(sheetName).c_str(), MB_OK);
+        AfxMessageBox(Failure(excel, path, SheetMissing(sheetName)).c_str(), MB_OK);
         return;
     }
     excel.SelectSheet(sheet);

@@ -25,7 +25,15 @@ extern int BoltRowCount;
 // baseFolder + "\qev_ap\Morvel.xls", with the platform's separator.
 std::wstring MasterWorkbookPath(const std::wstring& baseFolder);
 
-bool LoadMaster();
+// How LoadMaster reads the workbook. blockRead: each sheet's block with one range call instead
+// of two calls a cell (same tables, counts and messages); audit: the loaded tables checked
+// against the standards afterwards, the findings shown on the host's error line.
+struct MasterLoadOptions {
+    bool blockRead = true;
+    bool audit = false;
+};
+
+bool LoadMaster(const MasterLoadOptions& options = {});
 // Opens the workbook for the user at sheet L"BOLT" or L"TAP"; closes the dialog as Cancel would.
 void OpenMasterSheet(CDialog& dialog, const std::wstring& sheetName);
 

@@ -69,11 +69,15 @@ HoleDataRoom::HoleDataRoom() {
     data_ = new (bytes_) HoleData{};
 }
 
+// The extension switches IsMasterBlockRead (on) and IsMasterAudit (off) belong here; until their
+// record exists the defaults hold.
+MasterLoadOptions MasterLoadOptionsNow() { return MasterLoadOptions{}; }
+
 // ---- callbacks: no exception may reach the host ----
 
 int OnCommandStart() {
     try {
-        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster();
+        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(MasterLoadOptionsNow());
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
             PromptHoles();

@@ -16,7 +16,7 @@ void OpenSettingsDialog() {
         dialog.SaveToRegistry();
         LoadSettings();
     } else {
-        LoadMaster();               // the dialog closed after "Master Reload"
+        LoadMaster(MasterLoadOptionsNow());   // the dialog closed after "Master Reload"
     }
 }
 

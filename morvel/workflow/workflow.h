@@ -5,6 +5,7 @@
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
+#include "morvel/master/master.h"
 #include "morvel/tables/tables.h"
 
 #include <cstddef>
@@ -70,6 +71,9 @@ int AcceptHoleElement(int elementId, int instance);       // non-zero accepts
 int AcceptSideViewElement(int elementId, int instance);   // instance unused
 // Runs the settings dialog; after OK saves and reloads the settings, or reloads the masters.
 void OpenSettingsDialog();
+// How the command start and "Master Reload" load the masters: block reads and the audit as the
+// extension settings have them.
+MasterLoadOptions MasterLoadOptionsNow();
 
 // ---- chains and figures ----
 

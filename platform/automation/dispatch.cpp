@@ -15,6 +15,19 @@ Variant Variant::Dispatch(DispatchPtr value) {
 }
 Variant Variant::Error(std::uint32_t code) { Variant v; v.type = VariantType::Error; v.integer = code; return v; }
 Variant Variant::R8(double value) { Variant v; v.type = VariantType::R8; v.real = value; return v; }
+Variant Variant::Array(VariantArray value) {
+    Variant v;
+    v.type = VariantType::Array;
+    v.array = std::make_shared<const VariantArray>(std::move(value));
+    return v;
+}
+
+const Variant* VariantArray::At(int row, int column) const {
+    if (row < 1 || row > rows || column < 1 || column > columns) return nullptr;
+    const std::size_t at = static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
+                           static_cast<std::size_t>(column - 1);
+    return at < cells.size() ? &cells[at] : nullptr;
+}
 
 double Variant::AsDouble() const {
     switch (type) {
@@ -62,6 +75,7 @@ bool Convert(Variant&& from, VariantType to, Variant& out) {
     case VariantType::Text:
     case VariantType::Dispatch:
     case VariantType::Error:
+    case VariantType::Array:
         if (from.type != to) return false;
         out = std::move(from); return true;
     }
@@ -71,6 +85,8 @@ bool Convert(Variant&& from, VariantType to, Variant& out) {
 }  // namespace
 
 DispatchDriver::~DispatchDriver() { ReleaseDispatch(); }
+
+bool DispatchDriver::LastCallBusy() const { return lastError_.rfind(kApplicationBusy, 0) == 0; }
 
 bool DispatchDriver::CreateDispatch(const std::wstring& progId) {
     ReleaseDispatch();

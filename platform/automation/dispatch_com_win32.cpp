@@ -10,7 +10,45 @@
 namespace automation {
 namespace {
 
-// One COM initialisation per created application, undone after its last object is released.
+constexpr long long kMaxBlockCells = 1 << 20;   // a result block's cells are all copied at once
+
+// A spreadsheet application rejects calls while the user edits a cell. Rejected calls are tried
+// again for this long before they fail as busy.
+constexpr DWORD kBusyWaitMs = 5000;
+constexpr DWORD kBusyRetryMs = 100;
+
+// COM asks this filter what to do with a call the application rejected: try again shortly, until
+// the wait is over. It holds nothing, so one object serves every thread.
+class BusyFilter : public IMessageFilter {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (out == nullptr) return E_POINTER;
+        if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IMessageFilter)) {
+            *out = static_cast<IMessageFilter*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
+        return SERVERCALL_ISHANDLED;
+    }
+    DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsedMs, DWORD) override {
+        return elapsedMs < kBusyWaitMs ? kBusyRetryMs : static_cast<DWORD>(-1);
+    }
+    DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
+};
+
+BusyFilter busyFilter;
+
+bool Rejected(HRESULT hr) {
+    return hr == RPC_E_CALL_REJECTED || hr == RPC_E_SERVERCALL_RETRYLATER || hr == RPC_E_SERVERCALL_REJECTED;
+}
+
+// One COM initialisation per created application, undone after its last object is released; the
+// busy filter is this thread's while the application lives, the host's own one back afterwards.
 class Apartment {
 public:
     Apartment() {
@@ -19,8 +57,15 @@ public:
         owned_ = SUCCEEDED(hr);
         usable_ = owned_ || hr == RPC_E_CHANGED_MODE;
         status_ = hr;
+        // Only a single-threaded apartment has message filters; elsewhere the retries below suffice.
+        if (usable_) filtered_ = SUCCEEDED(CoRegisterMessageFilter(&busyFilter, &previousFilter_));
     }
     ~Apartment() {
+        if (filtered_) {
+            IMessageFilter* ours = nullptr;
+            CoRegisterMessageFilter(previousFilter_, &ours);
+            if (previousFilter_ != nullptr) previousFilter_->Release();
+        }
         if (owned_) CoUninitialize();
     }
     Apartment(const Apartment&) = delete;
@@ -28,9 +73,18 @@ public:
     bool Usable() const { return usable_; }
     HRESULT Status() const { return status_; }
 
+    // A call rejected since startMs may be tried again: within the wait, and only while no call
+    // of this application has waited in vain (then the application is taken as busy for good,
+    // so that the calls after it fail at once).
+    bool MayRetry(DWORD startMs) const { return !gaveUp_ && GetTickCount() - startMs < kBusyWaitMs; }
+    void GiveUp() { gaveUp_ = true; }
+
 private:
     bool owned_ = false;
     bool usable_ = false;
+    bool filtered_ = false;
+    bool gaveUp_ = false;
+    IMessageFilter* previousFilter_ = nullptr;
     HRESULT status_ = S_OK;
 };
 using ApartmentPtr = std::shared_ptr<Apartment>;
@@ -117,8 +171,22 @@ public:
         OwnedVariant answer;
         EXCEPINFO exception{};
         UINT argError = 0;
-        const HRESULT hr = object_->Invoke(static_cast<DISPID>(id), IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                                           kind == InvokeKind::PropertyPut ? nullptr : &answer.v, &exception, &argError);
+        // A rejected call was not carried out, so it is made again. COM's filter waits on its own
+        // where the application's rejection reaches it; this loop covers the rest.
+        const DWORD startMs = GetTickCount();
+        HRESULT hr = S_OK;
+        for (;;) {
+            VariantClear(&answer.v);
+            hr = object_->Invoke(static_cast<DISPID>(id), IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                                 kind == InvokeKind::PropertyPut ? nullptr : &answer.v, &exception, &argError);
+            if (!Rejected(hr) || !apartment_->MayRetry(startMs)) break;
+            Sleep(kBusyRetryMs);
+        }
+        if (Rejected(hr)) {
+            apartment_->GiveUp();
+            error = std::wstring(kApplicationBusy) + L" (" + HresultText(hr) + L")";
+            return false;
+        }
         if (hr == DISP_E_EXCEPTION) {
             error = ExceptionText(exception);
             return false;
@@ -144,6 +212,7 @@ private:
             if (to.bstrVal == nullptr) { error = L"out of memory for a text argument"; return false; }
             to.vt = VT_BSTR;
             return true;
+        case VariantType::Array: error = L"a block of values as an argument"; return false;
         case VariantType::Dispatch: {
             const auto* com = dynamic_cast<const ComObject*>(from.dispatch.get());
             if (com == nullptr) { error = L"an object argument that is no automation object"; return false; }
@@ -157,7 +226,52 @@ private:
         return false;
     }
 
+    // A range of several cells answers with a two-dimensional SAFEARRAY of VARIANTs, rows first,
+    // with bounds from 1 (any lower bound is taken as it comes). The array stays the answer's:
+    // whoever owns that variant frees it, and every element copied out is cleared here.
+    bool UnpackArray(VARIANT& from, Variant& to, std::wstring& error) const {
+        SAFEARRAY* block = (from.vt & VT_BYREF) != 0 ? (from.pparray != nullptr ? *from.pparray : nullptr) : from.parray;
+        if ((from.vt & VT_TYPEMASK) != VT_VARIANT || block == nullptr || SafeArrayGetDim(block) != 2) {
+            error = L"a result array of variant type " + std::to_wstring(from.vt) + L" is no block of cells";
+            return false;
+        }
+        LONG rowLow = 0, rowHigh = -1, columnLow = 0, columnHigh = -1;
+        if (FAILED(SafeArrayGetLBound(block, 1, &rowLow)) || FAILED(SafeArrayGetUBound(block, 1, &rowHigh)) ||
+            FAILED(SafeArrayGetLBound(block, 2, &columnLow)) || FAILED(SafeArrayGetUBound(block, 2, &columnHigh))) {
+            error = L"the bounds of a result array cannot be read";
+            return false;
+        }
+        const long long rows = static_cast<long long>(rowHigh) - rowLow + 1;
+        const long long columns = static_cast<long long>(columnHigh) - columnLow + 1;
+        if (rows < 1 || columns < 1 || rows * columns > kMaxBlockCells) {
+            error = L"a result array of " + std::to_wstring(rows) + L" by " + std::to_wstring(columns) + L" cells";
+            return false;
+        }
+        VariantArray values;
+        values.rows = static_cast<int>(rows);
+        values.columns = static_cast<int>(columns);
+        values.cells.resize(static_cast<std::size_t>(rows * columns));
+        for (LONG r = 0; r < rows; ++r) {
+            for (LONG c = 0; c < columns; ++c) {
+                LONG index[2] = {rowLow + r, columnLow + c};
+                OwnedVariant cell;
+                if (FAILED(SafeArrayGetElement(block, index, &cell.v))) {
+                    error = L"a cell of a result array cannot be read";
+                    return false;
+                }
+                if ((cell.v.vt & VT_ARRAY) != 0) {
+                    error = L"a result array inside a result array";
+                    return false;
+                }
+                if (!Unpack(cell.v, values.cells[static_cast<std::size_t>(r * columns + c)], error)) return false;
+            }
+        }
+        to = Variant::Array(std::move(values));
+        return true;
+    }
+
     bool Unpack(VARIANT& from, Variant& to, std::wstring& error) const {
+        if ((from.vt & VT_ARRAY) != 0) return UnpackArray(from, to, error);
         switch (from.vt) {
         case VT_EMPTY: case VT_NULL: to = Variant(); return true;
         case VT_I2: to = Variant::I2(from.iVal); return true;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwctype>
+#include <utility>
 
 namespace automation {
 namespace {
@@ -23,6 +24,7 @@ using namespace excel_dispid;
 constexpr int kMaxRows = static_cast<int>(xlsproto::kMaxRows);
 constexpr int kMaxColumns = static_cast<int>(xlsproto::kMaxColumns);
 constexpr std::size_t kSpareRanges = 4;   // range objects a worksheet keeps for reuse
+constexpr long long kMaxBlockCells = 1 << 20;   // a block's values are all made at once
 
 std::wstring Hex(DispId id) {
     wchar_t buffer[16];
@@ -144,27 +146,32 @@ void SetDispatch(Variant& result, DispatchPtr value) {
     result.dispatch = std::move(value);
 }
 
-// One cell of a sheet already read. A worksheet re-aims a range that nobody else holds any more
-// rather than making a new one for every cell.
+// Corners of a range, from 1; a one-cell range has both corners alike.
+struct RangeCorners {
+    int row1 = 1, column1 = 1, row2 = 1, column2 = 1;
+    bool OneCell() const { return row1 == row2 && column1 == column2; }
+};
+
+// A range of a sheet already read: one cell gives its value, a block rows by columns of them. A
+// worksheet re-aims a range that nobody else holds any more rather than making a new one.
 class RangeObject : public DispatchObject {
 public:
     RangeObject(AppPtr app, BookPtr book, int sheet) : app_(std::move(app)), book_(std::move(book)), sheet_(sheet) {}
-    void Aim(int row, int column) {
-        row_ = static_cast<std::uint32_t>(row - 1);
-        column_ = static_cast<std::uint32_t>(column - 1);
-    }
+    void Aim(const RangeCorners& corners) { corners_ = corners; }
     bool Invoke(DispId id, InvokeKind kind, const std::vector<Variant>&, Variant& result,
                 std::wstring& error) override {
         if (Quitted(app_, error)) return false;
         if (id != kValue2 || kind != InvokeKind::PropertyGet) return NoMember(error, L"Range", id);
-        Read(result);
+        if (corners_.OneCell()) ReadCell(corners_.row1, corners_.column1, result);
+        else ReadBlock(result);
         return true;
     }
 
 private:
-    void Read(Variant& result) const {
+    void ReadCell(int row, int column, Variant& result) const {
         const xlsproto::SheetAnswer& sheet = book_->sheets[static_cast<std::size_t>(sheet_)];
-        const xlsproto::Cell* cell = xlsproto::FindCell(sheet, row_, column_);
+        const xlsproto::Cell* cell =
+            xlsproto::FindCell(sheet, static_cast<std::uint32_t>(row - 1), static_cast<std::uint32_t>(column - 1));
         if (cell == nullptr) {
             result = Variant();
         } else if (cell->kind != xlsproto::CellKind::Text) {
@@ -173,12 +180,55 @@ private:
             result = Variant::Text(platform::FromUtf8(sheet.texts[cell->text]));
         }
     }
+    void ReadBlock(Variant& result) const {
+        VariantArray block;
+        block.rows = corners_.row2 - corners_.row1 + 1;
+        block.columns = corners_.column2 - corners_.column1 + 1;
+        block.cells.resize(static_cast<std::size_t>(block.rows) * static_cast<std::size_t>(block.columns));
+        std::size_t at = 0;
+        for (int row = corners_.row1; row <= corners_.row2; ++row)
+            for (int column = corners_.column1; column <= corners_.column2; ++column) ReadCell(row, column, block.cells[at++]);
+        result = Variant::Array(std::move(block));
+    }
     AppPtr app_;
     BookPtr book_;
     int sheet_;
-    std::uint32_t row_ = 0, column_ = 0;
+    RangeCorners corners_;
 };
 using RangePtr = std::shared_ptr<RangeObject>;
+
+// A range's corners as a caller names them: "B5" alone, "A2:I402", or two corners ("A2", "I402"),
+// the second omitted or the same text as the first for one cell. Corners in any order.
+bool ParseRange(const std::vector<Variant>& args, RangeCorners& corners, std::wstring& error) {
+    if (args.empty() || args.size() > 2 || args[0].type != VariantType::Text)
+        return Fail(error, L"Range wants one or two cell addresses as text");
+    const std::wstring& first = args[0].text;
+    const std::size_t colon = first.find(L':');
+    std::wstring second;
+    if (colon != std::wstring::npos) {
+        second = first.substr(colon + 1);
+        if (args.size() == 2 && args[1].type != VariantType::Error)
+            return Fail(error, L"a range named with a colon takes no second corner");
+    } else if (args.size() == 2 && args[1].type != VariantType::Error) {
+        if (args[1].type != VariantType::Text) return Fail(error, L"not a cell address as the range's second corner");
+        second = args[1].text;
+    }
+    const std::wstring one = colon == std::wstring::npos ? first : first.substr(0, colon);
+    if (!ParseAddress(one, corners.row1, corners.column1)) return Fail(error, L"not a cell address: " + one);
+    // The plug-in names a cell as the range from it to itself: the same text needs no second parse.
+    if (second.empty() || second == one) {
+        corners.row2 = corners.row1;
+        corners.column2 = corners.column1;
+        return true;
+    }
+    if (!ParseAddress(second, corners.row2, corners.column2))
+        return Fail(error, L"not a cell address as the range's second corner: " + second);
+    if (corners.row2 < corners.row1) std::swap(corners.row1, corners.row2);
+    if (corners.column2 < corners.column1) std::swap(corners.column1, corners.column2);
+    const long long cells = static_cast<long long>(corners.row2 - corners.row1 + 1) * (corners.column2 - corners.column1 + 1);
+    if (cells > kMaxBlockCells) return Fail(error, L"a range of more than " + std::to_wstring(kMaxBlockCells) + L" cells");
+    return true;
+}
 
 class WorksheetObject : public DispatchObject {
 public:
@@ -200,21 +250,11 @@ public:
 
 private:
     bool Range(const std::vector<Variant>& args, Variant& result, std::wstring& error) {
-        if (args.empty() || args.size() > 2 || args[0].type != VariantType::Text)
-            return Fail(error, L"Range wants one or two cell addresses as text");
-        int row = 0, column = 0;
-        if (!ParseAddress(args[0].text, row, column)) return Fail(error, L"not a cell address: " + args[0].text);
-        // The plug-in names a cell as the range from it to itself: the same text needs no second parse.
-        if (args.size() == 2 && args[1].type != VariantType::Error &&
-            (args[1].type != VariantType::Text || args[1].text != args[0].text)) {
-            int row2 = 0, column2 = 0;
-            if (args[1].type != VariantType::Text || !ParseAddress(args[1].text, row2, column2))
-                return Fail(error, L"not a cell address as the range's second corner");
-            if (row2 != row || column2 != column) return Fail(error, L"only one-cell ranges can be read");
-        }
+        RangeCorners corners;
+        if (!ParseRange(args, corners, error)) return false;
         if (!ReadSheet(*book_, sheet_, error)) return false;
         RangePtr range = SpareRange();
-        range->Aim(row, column);
+        range->Aim(corners);
         SetDispatch(result, std::move(range));
         return true;
     }

@@ -116,8 +116,9 @@ def main():
     workbook("tap_zero_A.xls", [("BOLT", BOLT_HEADING, bolt_rows(2)),
                                 ("TAP", TAP_HEADING, with_cell(tap_rows(3), 2, 1, 0))])
 
-    # More rows than the tables hold.
+    # More rows than the tables hold, and exactly as many.
     workbook("big.xls", [("BOLT", BOLT_HEADING, bolt_rows(410)), ("TAP", TAP_HEADING, tap_rows(90))])
+    workbook("capacity.xls", [("BOLT", BOLT_HEADING, bolt_rows(401)), ("TAP", TAP_HEADING, tap_rows(81))])
     workbook("short.xls", [("BOLT", BOLT_HEADING, bolt_rows(1, base=7)),
                            ("TAP", TAP_HEADING, tap_rows(1, base=7))])
 

@@ -537,3 +537,103 @@ TEST_F(MasterLoad, AReaderThatStopsMidSheetFailsTheLoadInsteadOfCuttingTheTable)
     }
     automation::SetWorkbookReaderProgram({});
 }
+
+namespace {
+
+// What one load left: its result, both tables whole (rows past the counts included), and every
+// transcript event.
+struct LoadOutcome {
+    bool loaded = false;
+    int tapCount = 0, boltCount = 0;
+    std::vector<double> taps, bolts;
+    std::vector<std::string> events;
+};
+
+LoadOutcome Outcome(bool loaded, const std::vector<qev::TranscriptEvent>& events) {
+    LoadOutcome out;
+    out.loaded = loaded;
+    out.tapCount = TapRowCount;
+    out.boltCount = BoltRowCount;
+    for (int k = 1; k <= morvel::kTapCapacity; ++k) {
+        out.taps.push_back(TapMaster[k].diameter);
+        out.taps.push_back(TapMaster[k].pitch);
+    }
+    for (int k = 1; k <= morvel::kBoltCapacity; ++k)
+        for (double v : BoltMaster[k].col) out.bolts.push_back(v);
+    for (const auto& e : events) out.events.push_back(e.kind + ": " + e.text);
+    return out;
+}
+
+}  // namespace
+
+// Block reads must be invisible: every workbook of the tests gives the same tables, counts,
+// messages and hand-over as the cell-by-cell reads.
+TEST_F(MasterLoad, BlockReadsGiveWhatCellByCellReadsGiveForEveryWorkbook) {
+    const std::vector<std::string> books = {
+        "good.xls",           "no_bolt.xls",         "no_tap.xls",        "bolt_row2_empty.xls",
+        "bolt_zero_in_A.xls", "bolt_zero_in_F.xls",  "bolt_empty_in_I.xls", "bolt_text_in_C.xls",
+        "tap_empty_B.xls",    "tap_zero_A.xls",      "capacity.xls",      "big.xls",
+        "short.xls",          "truncated.xls",       "not_a_workbook.xls", "empty.xls",
+        "crashes_freexl.xls", "sheets.xls",          "default",           "missing",
+        "reader cut-sheet",   "reader dies-on-second-sheet",
+    };
+    for (const std::string& book : books) {
+        SCOPED_TRACE(book);
+        LoadOutcome outcomes[2];
+        for (bool block : {false, true}) {
+            std::vector<qev::TranscriptEvent> events;
+            qev::SetTranscriptSink([&](const qev::TranscriptEvent& e) { events.push_back(e); });
+            fs::remove(Workbook());
+            if (book == "default") Install(fs::path(MORVEL_DATA_DIR) / "Morvel.xls");
+            else if (book.rfind("reader ", 0) == 0) InstallBytes(book.substr(7) + "\n");
+            else if (book != "missing") InstallFixture(book);
+            automation::SetWorkbookReaderProgram(book.rfind("reader ", 0) == 0 ? FAKE_XLS_READER : "");
+            PlantOldTables();
+            morvel::MasterLoadOptions options;
+            options.blockRead = block;
+            const bool loaded = morvel::LoadMaster(options);
+            qev::SetTranscriptSink({});
+            automation::SetWorkbookReaderProgram({});
+            outcomes[block] = Outcome(loaded, events);
+        }
+        EXPECT_EQ(outcomes[1].loaded, outcomes[0].loaded);
+        EXPECT_EQ(outcomes[1].tapCount, outcomes[0].tapCount);
+        EXPECT_EQ(outcomes[1].boltCount, outcomes[0].boltCount);
+        EXPECT_EQ(outcomes[1].taps, outcomes[0].taps);
+        EXPECT_EQ(outcomes[1].bolts, outcomes[0].bolts);
+        EXPECT_EQ(outcomes[1].events, outcomes[0].events);
+    }
+}
+
+TEST(ZarnExcelBlocks, ABlockReadsEveryCellAsASingleCellReadWould) {
+    // grid.xls: GRID cell (column c, row r) holds c * 1000 + r; KINDS row 1: 2.5, text, empty, 7, -0.125.
+    Transcript transcript;
+    ZarnExcel excel;
+    ASSERT_TRUE(excel.OpenWorkbook(Fixture("grid.xls")));
+    excel.ScanSheets();
+    ASSERT_EQ(excel.ScannedSheet(L"grid"), 1);
+    ASSERT_EQ(excel.ScannedSheet(L"KINDS"), 2);
+    EXPECT_EQ(excel.ScannedSheet(L"none"), 0);
+    excel.ActivateScannedSheet(1);
+    morvel::CellBlock grid = excel.ReadBlock(30, 2, 14);   // past the used rows 1 .. 12
+    for (int row = 2; row <= 14; ++row)
+        for (int column = 1; column <= 30; ++column)
+            ASSERT_EQ(grid.Read(column, row), row <= 12 ? column * 1000.0 + row : 0) << column << "," << row;
+    EXPECT_FALSE(grid.Failed());
+    EXPECT_EQ(grid.Read(31, 2), 0) << "outside the block";
+    EXPECT_TRUE(grid.Failed()) << "a cell outside the block is no empty cell";
+
+    excel.ActivateScannedSheet(2);
+    morvel::CellBlock kinds = excel.ReadBlock(5, 1, 1);
+    const double expected[] = {2.5, 0, 0, 7, -0.125};
+    for (int column = 1; column <= 5; ++column) EXPECT_EQ(kinds.Read(column, 1), expected[column - 1]) << column;
+    EXPECT_FALSE(kinds.Failed());
+    EXPECT_FALSE(excel.CellReadFailed());
+    excel.ShutDown();
+
+    // After the application is gone a block cannot be read at all.
+    morvel::CellBlock gone = excel.ReadBlock(2, 2, 3);
+    EXPECT_EQ(gone.Read(1, 2), 0);
+    EXPECT_TRUE(gone.Failed());
+    EXPECT_TRUE(excel.CellReadFailed());
+}

@@ -273,6 +273,16 @@ def cmd_base_folder(args):
     return finish()
 
 
+# The default workbook's load with block reads: opening, one scan of the sheet names, per sheet
+# its activation, range and values, and the quit.
+MAX_LOAD_CALLS = 20
+
+
+def calls_in(log):
+    """(calls answered, calls rejected as busy) of each application the server served."""
+    return [tuple(int(n) for n in re.findall(r"\d+", line)) for line in log if line.startswith("calls ")]
+
+
 def cmd_local_server(args):
     wine = winehost.Wine(args.build)
     wine.reset_settings()
@@ -282,7 +292,45 @@ def cmd_local_server(args):
         check(golden(wine, PLATES), "the plates session through the local server differs from the golden files")
         log = wine.server_log()
         check("start" in log and "quit" in log, f"the local server did not start and quit: {log}")
+        calls = calls_in(log)
+        check(len(calls) == 1 and calls[0][0] <= MAX_LOAD_CALLS,
+              f"the master load made more than {MAX_LOAD_CALLS} dispatch calls: {log}")
     finally:
+        wine.register_server()
+    return finish()
+
+
+def cmd_busy(args):
+    """A server that rejects its first calls as busy: the calls are retried and the session is the
+    golden one, in process and as a local server; one that stays busy ends the load with a message
+    saying so, after the wait, and the host goes on."""
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    busy = os.path.join(wine.bin, "busy.txt")
+    try:
+        for local in (False, True):
+            where = "local server" if local else "in-process server"
+            wine.register_server(local=local)
+            with open(busy, "w") as f:
+                f.write("3\n")
+            wine.clear_server_log()
+            check(golden(wine, PLATES), f"{where}: the plates session after three busy calls differs from the golden files")
+            calls = calls_in(wine.server_log())
+            check(len(calls) == 1 and calls[0][1] == 3, f"{where}: the first three calls were not rejected: {wine.server_log()}")
+        wine.register_server()
+        with open(busy, "w") as f:
+            f.write("1000000\n")
+        wine.clear_server_log()
+        with tempfile.TemporaryDirectory() as scratch:
+            code, result, lines = play(wine, PLATES, scratch)
+            check(code == 0 and result is not None, f"qevhost.exe exited with {code} with a busy application")
+            boxes = message_boxes(lines)
+            check(any(b.startswith("[QEV] Excel이 사용 중이어서 Morvel.xls 파일을 읽을 수 없습니다: ") for b in boxes),
+                  f"no message that the application was busy: {boxes}")
+            check("Morvel.xls 파일에 문제가 있습니다." in boxes, f"the command started without a master: {boxes}")
+    finally:
+        if os.path.exists(busy):
+            os.remove(busy)
         wine.register_server()
     return finish()
 
@@ -592,7 +640,7 @@ def main():
     parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
     parser.add_argument("--session", help="a session file (e2e)")
     parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
-                                            "registry", "base-folder", "local-server", "no-server", "dialogs",
+                                            "registry", "base-folder", "local-server", "busy", "no-server", "dialogs",
                                             "dialogs-on-display", "dialog-owner", "dialog-owner-on-display",
                                             "unused-actions", "wide-paths"])
     args = parser.parse_args()

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 const CLSID CLSID_QevTestExcel = {0x6a3f1c52, 0x8d2b, 0x4e7a, {0x9c, 0x41, 0x5b, 0x0e, 0x7d, 0x2a, 0x9f, 0x13}};
@@ -45,6 +46,25 @@ void Log(const std::wstring& line) {
     DWORD written = 0;
     WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     CloseHandle(file);
+}
+
+// Calls answered and calls still to be rejected as busy, for the whole server: the count goes to
+// the log when the application goes; <server folder>\busy.txt holds how many of the first calls
+// to reject (as a spreadsheet application does while the user edits a cell).
+LONG gCalls = 0;
+LONG gRejectLeft = 0;
+LONG gRejected = 0;
+
+void ReadBusyCalls() {
+    std::ifstream in((ServerFolder() + L"busy.txt").c_str());
+    long n = 0;
+    gRejectLeft = in >> n && n > 0 ? static_cast<LONG>(n) : 0;
+    gCalls = 0;
+    gRejected = 0;
+}
+
+std::wstring CallsLine() {
+    return L"calls " + std::to_wstring(gCalls) + L" rejected " + std::to_wstring(gRejected);
 }
 
 struct Cell {
@@ -200,6 +220,12 @@ public:
         VariantInit(&ignored);
         VARIANT* answer = result != nullptr ? result : &ignored;
         VariantInit(answer);
+        if (gRejectLeft > 0) {
+            --gRejectLeft;
+            ++gRejected;
+            return RPC_E_CALL_REJECTED;
+        }
+        ++gCalls;
         const HRESULT hr = Call(id, flags, args, *answer, info);
         VariantClear(&ignored);
         return hr;
@@ -220,16 +246,51 @@ private:
     LONG references_ = 1;
 };
 
+// Corners from 1; a one-cell range has both alike.
+struct Corners {
+    int row1 = 1, column1 = 1, row2 = 1, column2 = 1;
+};
+
 class RangeObject : public Object {
 public:
-    RangeObject(BookPtr book, int sheet, int row, int column) : book_(std::move(book)), sheet_(sheet), row_(row), column_(column) {}
+    RangeObject(BookPtr book, int sheet, Corners corners) : book_(std::move(book)), sheet_(sheet), corners_(corners) {}
 
 protected:
-    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>&, VARIANT& result, EXCEPINFO*) override {
+    // One cell gives its value; a block a two-dimensional SAFEARRAY of VARIANTs with bounds from 1.
+    HRESULT Call(DISPID id, WORD flags, const std::vector<VARIANT>&, VARIANT& result, EXCEPINFO* info) override {
         if (id != kValue2 || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
+        if (corners_.row1 == corners_.row2 && corners_.column1 == corners_.column2) {
+            CellValue(corners_.row1, corners_.column1, result);
+            return S_OK;
+        }
+        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(corners_.row2 - corners_.row1 + 1), 1},
+                                    {static_cast<ULONG>(corners_.column2 - corners_.column1 + 1), 1}};
+        SAFEARRAY* block = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        if (block == nullptr) return Fail(info, L"out of memory for the block");
+        for (int row = corners_.row1; row <= corners_.row2; ++row) {
+            for (int column = corners_.column1; column <= corners_.column2; ++column) {
+                VARIANT cell;
+                VariantInit(&cell);
+                CellValue(row, column, cell);
+                LONG index[2] = {row - corners_.row1 + 1, column - corners_.column1 + 1};
+                const HRESULT hr = SafeArrayPutElement(block, index, &cell);
+                VariantClear(&cell);
+                if (FAILED(hr)) {
+                    SafeArrayDestroy(block);
+                    return Fail(info, L"cannot fill the block");
+                }
+            }
+        }
+        result.vt = VT_ARRAY | VT_VARIANT;
+        result.parray = block;
+        return S_OK;
+    }
+
+private:
+    void CellValue(int row, int column, VARIANT& result) const {
         const auto& cells = book_->cells[static_cast<std::size_t>(sheet_)];
-        const auto found = cells.find(static_cast<std::uint32_t>((row_ - 1) * 256 + (column_ - 1)));
-        if (found == cells.end()) return S_OK;   // empty
+        const auto found = cells.find(static_cast<std::uint32_t>((row - 1) * 256 + (column - 1)));
+        if (found == cells.end()) return;   // empty
         if (found->second.isText) {
             result.vt = VT_BSTR;
             result.bstrVal = SysAllocStringLen(found->second.text.data(), static_cast<UINT>(found->second.text.size()));
@@ -237,13 +298,33 @@ protected:
             result.vt = VT_R8;
             result.dblVal = found->second.number;
         }
-        return S_OK;
     }
 
-private:
     BookPtr book_;
-    int sheet_, row_, column_;
+    int sheet_;
+    Corners corners_;
 };
+
+// "B5", "A2:I402", or two corners ("A2", "I402"); the second omitted or equal for one cell.
+bool ParseRange(const std::vector<VARIANT>& args, Corners& corners) {
+    if (args.empty() || args.size() > 2 || args[0].vt != VT_BSTR) return false;
+    std::wstring first = args[0].bstrVal, second;
+    const std::size_t colon = first.find(L':');
+    if (colon != std::wstring::npos) {
+        second = first.substr(colon + 1);
+        first.resize(colon);
+    }
+    if (args.size() == 2 && args[1].vt != VT_ERROR) {
+        if (args[1].vt != VT_BSTR || !second.empty()) return false;
+        second = args[1].bstrVal;
+    }
+    if (!ParseAddress(first, corners.row1, corners.column1)) return false;
+    if (second.empty()) second = first;
+    if (!ParseAddress(second, corners.row2, corners.column2)) return false;
+    if (corners.row2 < corners.row1) std::swap(corners.row1, corners.row2);
+    if (corners.column2 < corners.column1) std::swap(corners.column1, corners.column2);
+    return true;
+}
 
 class WorksheetObject : public Object {
 public:
@@ -258,15 +339,9 @@ protected:
         }
         if (id == kActivate && Method(flags)) return S_OK;
         if (id != kRange || !Get(flags)) return DISP_E_MEMBERNOTFOUND;
-        if (args.empty() || args.size() > 2 || args[0].vt != VT_BSTR) return Fail(info, L"Range wants cell addresses as text");
-        int row = 0, column = 0;
-        if (!ParseAddress(args[0].bstrVal, row, column)) return Fail(info, L"not a cell address");
-        if (args.size() == 2 && args[1].vt != VT_ERROR) {
-            int row2 = 0, column2 = 0;
-            if (args[1].vt != VT_BSTR || !ParseAddress(args[1].bstrVal, row2, column2) || row2 != row || column2 != column)
-                return Fail(info, L"only one-cell ranges can be read");
-        }
-        return Return(result, new RangeObject(book_, sheet_, row, column));
+        Corners corners;
+        if (!ParseRange(args, corners)) return Fail(info, L"Range wants cell addresses as text");
+        return Return(result, new RangeObject(book_, sheet_, corners));
     }
 
 private:
@@ -344,8 +419,12 @@ private:
 
 class ApplicationObject : public Object {
 public:
-    ApplicationObject() : app_(std::make_shared<AppState>()) { Log(L"start"); }
+    ApplicationObject() : app_(std::make_shared<AppState>()) {
+        ReadBusyCalls();
+        Log(L"start");
+    }
     ~ApplicationObject() override {
+        Log(CallsLine());
         if (app_->quit) return;
         if (app_->visible && app_->userControl)
             Log(L"handover " + (app_->books.empty() ? std::wstring() : app_->books.back()->path));

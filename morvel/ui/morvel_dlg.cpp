@@ -4,6 +4,7 @@
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
 #include "morvel/geometry/number_text.h"
+#include "morvel/ui/extension_dlg.h"
 #include "morvel/ui/pickers.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"
@@ -219,6 +220,7 @@ BOOL MorvelDlg::OnCommand(UINT id) {
         return TRUE;
     case IDC_MASTER_OPEN: OpenMasterSheet(*this, L"BOLT"); return TRUE;
     case IDC_TAP_MASTER_OPEN: OpenMasterSheet(*this, L"TAP"); return TRUE;
+    case IDC_EXTENSION_SETTINGS: RunExtensionDialog(this); return TRUE;
     default: break;
     }
     if (const int item = ItemOf(kColorSwatchIds, id); item >= 0) {

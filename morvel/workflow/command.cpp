@@ -3,6 +3,7 @@
 
 #include "morvel/geometry/geometry.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
 
 #include <cmath>
@@ -67,6 +68,7 @@ int OnCommandStart() {
         if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster();
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
+            for (const std::wstring& message : LoadExtensionSettings()) QevMsgPutMessage(message.c_str());
             PromptHoles();
         } else {
             QevDlgMessageBox(L"Morvel.xls 파일에 문제가 있습니다.");

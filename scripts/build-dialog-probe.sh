@@ -28,10 +28,11 @@ compile() {   # source, extra flags...
 for src in framework_win32.cpp framework_common.cpp session_win32.cpp stored_png.cpp; do
   compile "$root/platform/dialogs/$src" "${platform_flags[@]}"
 done
-for src in morvel_dlg.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
+for src in morvel_dlg.cpp extension_dlg.cpp extension_controls.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
   compile "$root/morvel/ui/$src" "${platform_flags[@]}"
 done
 compile "$root/morvel/settings/settings.cpp" "${platform_flags[@]}"
+compile "$root/morvel/settings/extension_settings.cpp" "${platform_flags[@]}"
 compile "$root/morvel/geometry/number_text.cpp" "${platform_flags[@]}"
 compile "$root/morvel/geometry/geometry.cpp" "${platform_flags[@]}"
 compile "$root/tests/dialogs_win/dialog_probe.cpp"

@@ -62,17 +62,7 @@ const wchar_t* DefaultText(const wchar_t* name) {
     return L"";
 }
 
-// A missing value is created with its default, also in a store with damaged lines elsewhere; one
-// that cannot be read (its own line damaged, a store that is not a .reg file) takes the default
-// for this run only, so that nothing is written over what the user stored.
-std::wstring LoadValue(const wchar_t* name) {
-    std::wstring text;
-    const platform::RegResult result = ReadRegistry(SettingsKeyPath(kSubKey), name, text);
-    if (result == platform::RegResult::Found) return text;
-    text = DefaultText(name);
-    if (result == platform::RegResult::Absent) WriteSetting(kSubKey, name, text);
-    return text;
-}
+std::wstring LoadValue(const wchar_t* name) { return LoadSettingText(kSubKey, name, DefaultText(name)); }
 
 template <SettingKind K>
 typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
@@ -87,6 +77,18 @@ typename SettingField<K>::type Decode(const std::wstring& text, const MainColorT
 }
 
 }  // namespace
+
+// A missing value is created with its default, also in a store with damaged lines elsewhere; one
+// that cannot be read (its own line damaged, a store that is not a .reg file) takes the default
+// for this run only, so that nothing is written over what the user stored.
+std::wstring LoadSettingText(const std::wstring& subKey, const wchar_t* name, const wchar_t* defaultText) {
+    std::wstring text;
+    const platform::RegResult result = ReadRegistry(SettingsKeyPath(subKey), name, text);
+    if (result == platform::RegResult::Found) return text;
+    text = defaultText;
+    if (result == platform::RegResult::Absent) WriteSetting(subKey, name, text);
+    return text;
+}
 
 std::wstring SettingsKeyPath(const std::wstring& subKey) { return L"SOFTWARE\\Dunavex\\QEV\\" + subKey; }
 

@@ -74,10 +74,14 @@ enum class Setting {
 #undef MORVEL_SETTING_ENUM
 };
 
+// A range, where a row has one, bounds a number or integer: min < max. The main settings have none.
 struct SettingDefault {
     const wchar_t* name;
     const wchar_t* text;
     SettingKind kind;
+    double min = 0;
+    double max = 0;
+    bool HasRange() const { return min < max; }
 };
 constexpr int kSettingCount = 0
 #define MORVEL_SETTING_COUNT(name, kind, text) +1
@@ -113,6 +117,10 @@ double LeadingDecimalNumber(const std::wstring& text);
 int LeadingDecimalInteger(const std::wstring& text);
 
 bool LoadSettings();
+
+// The stored text of one value under subKey; a missing value is created with defaultText, one that
+// cannot be read takes defaultText for this run only.
+std::wstring LoadSettingText(const std::wstring& subKey, const wchar_t* name, const wchar_t* defaultText);
 
 // One save of several values under subKey (one write of the store where it can); true when all
 // were written. An empty list writes nothing.

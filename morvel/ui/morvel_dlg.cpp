@@ -3,6 +3,7 @@
 
 #include "morvel/master/master.h"
 #include "morvel/settings/settings.h"
+#include "morvel/ui/extension_dlg.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"
 
@@ -113,6 +114,7 @@ BOOL MorvelDlg::OnCommand(UINT id) {
         return TRUE;
     case IDC_MASTER_OPEN: OpenMasterSheet(*this, L"BOLT"); return TRUE;
     case IDC_TAP_MASTER_OPEN: OpenMasterSheet(*this, L"TAP"); return TRUE;
+    case IDC_EXTENSION_SETTINGS: RunExtensionDialog(this); return TRUE;
     default: break;
     }
     const SettingControl* row = m_Controls.Command(*this, id, m_SubKey);

@@ -102,3 +102,20 @@
 #define IDB_LINETYPE08 17053
 #define IDB_LINETYPE09 17054
 #define IDB_LINETYPE10 17055
+
+// Settings dialog: the button that opens the extension settings.
+#define IDC_EXTENSION_SETTINGS 12070
+
+// The extension settings dialog; each feature's controls in a range of their own.
+#define IDD_EXTENSION_DIALOG 12100
+// Joint check.
+#define IDC_EXT_IS_JOINT_CHECK 12110
+#define IDC_EXT_IS_JOINT_CHECK_MESSAGE_BOX 12111
+#define IDC_EXT_IS_JOINT_CHECK_MARKER 12112
+#define IDC_EXT_LAYER_JOINT_CHECK_LABEL 12113
+#define IDC_EXT_LAYER_JOINT_CHECK 12114
+#define IDC_EXT_ENGAGEMENT_FACTOR_LABEL 12115
+#define IDC_EXT_ENGAGEMENT_FACTOR 12116
+// Master workbook.
+#define IDC_EXT_IS_MASTER_BLOCK_READ 12130
+#define IDC_EXT_IS_MASTER_AUDIT 12131

@@ -3,6 +3,7 @@
 
 #include "morvel/geometry/geometry.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
 
 #include <cmath>
@@ -69,9 +70,15 @@ HoleDataRoom::HoleDataRoom() {
     data_ = new (bytes_) HoleData{};
 }
 
-// The extension switches IsMasterBlockRead (on) and IsMasterAudit (off) belong here; until their
-// record exists the defaults hold.
-MasterLoadOptions MasterLoadOptionsNow() { return MasterLoadOptions{}; }
+// The master loads before the settings at the first command start, so its two switches are read
+// here as stored, a missing one taking its default without being written yet.
+MasterLoadOptions MasterLoadOptionsNow() {
+    MasterLoadOptions options;
+    std::wstring text;
+    if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsMasterBlockRead)].name, text)) options.blockRead = DecodeSwitch(text);
+    if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsMasterAudit)].name, text)) options.audit = DecodeSwitch(text);
+    return options;
+}
 
 // ---- callbacks: no exception may reach the host ----
 
@@ -80,6 +87,7 @@ int OnCommandStart() {
         if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(MasterLoadOptionsNow());
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
+            for (const std::wstring& message : LoadExtensionSettings()) QevMsgPutMessage(message.c_str());
             PromptHoles();
         } else {
             QevDlgMessageBox(L"Morvel.xls 파일에 문제가 있습니다.");

@@ -84,15 +84,16 @@ void PrintBitmap(UINT id, const BitmapResource& b, bool last) {
 
 int main() {
     morvel::AddModuleResources();
-    const UINT dialogs[] = {IDD_MORVEL_DIALOG, IDD_COLOR_DIALOG, IDD_LTYPE_DIALOG};
+    const UINT dialogs[] = {IDD_MORVEL_DIALOG, IDD_EXTENSION_DIALOG, IDD_COLOR_DIALOG, IDD_LTYPE_DIALOG};
+    constexpr std::size_t kDialogs = sizeof dialogs / sizeof dialogs[0];
     std::printf("{\"dialogs\": [\n");
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < kDialogs; ++i) {
         const DialogTemplate* t = FindDialogTemplate(dialogs[i]);
         if (t == nullptr) {
             std::fprintf(stderr, "dialog template %u is missing\n", dialogs[i]);
             return 1;
         }
-        PrintDialog(*t, i + 1 == 3);
+        PrintDialog(*t, i + 1 == kDialogs);
     }
     std::printf("], \"bitmaps\": [\n");
     for (UINT n = 0; n < 10; ++n) {

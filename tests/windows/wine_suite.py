@@ -187,12 +187,19 @@ def play_linux(qevhost, session, scratch, reg_text=None):
         f.write(reg_text or "")
     drawing = os.path.join(scratch, "linux.json")
     subprocess.run([qevhost, "run", session, "--registry", reg, "--out", drawing], check=True, capture_output=True)
-    return json.load(open(drawing, encoding="utf-8")), reg_values(reg, winehost.SETTINGS_KEY)
+    return json.load(open(drawing, encoding="utf-8")), all_reg_values(reg)
 
 
 def reg_values(path, key):
     with open(path, encoding="utf-8") as f:
         return winehost.parse_reg(f.read(), key)
+
+
+def all_reg_values(path):
+    """As Wine.all_settings reads them, from a .reg file."""
+    values = reg_values(path, winehost.SETTINGS_KEY)
+    values.update({"ext:" + k: v for k, v in reg_values(path, winehost.EXTENSION_KEY).items()})
+    return values
 
 
 def note_texts(drawing):
@@ -207,7 +214,7 @@ def cmd_registry(args):
         wine.reset_settings()
         code, result, _ = play(wine, PLATES, scratch)
         check(code == 0 and result is not None, "the plates session did not play under wine")
-        written = wine.values(winehost.SETTINGS_KEY)
+        written = wine.all_settings()
         linux_result, linux_written = play_linux(args.linux_qevhost, PLATES, scratch)
         check(len(written) > 0, "no settings were written to " + winehost.SETTINGS_KEY)
         check(written == linux_written, f"defaults in the registry {written} differ from Linux's {linux_written}")
@@ -226,7 +233,7 @@ def cmd_registry(args):
                     f'"mComment1Bolt"="{prefix}"\n')
         linux_result, linux_written = play_linux(args.linux_qevhost, PLATES, scratch, reg_text)
         check(note_texts(linux_result) == notes, "the notes under wine differ from Linux's with the same prefix")
-        after = wine.values(winehost.SETTINGS_KEY)
+        after = wine.all_settings()
         check(after.get("mComment1Bolt") == prefix, "the long value changed during the session")
         check(after == linux_written, f"values after the session {after} differ from Linux's {linux_written}")
     wine.reset_settings()
@@ -366,6 +373,9 @@ SCREENSHOTS = {
     "settings-after.png": ((350, 500), [RED, GREEN_03], []),
     "color-picker.png": ((250, 100), [RED, GREEN_03, WHITE], []),
     "linetype-picker.png": ((250, 100), [], [RED]),
+    "extension-before.png": ((500, 450), [], [RED]),
+    "extension-after.png": ((500, 450), [], [RED]),
+    "settings-extension.png": ((350, 500), [GREEN_03, WHITE], [RED]),
 }
 
 
@@ -428,7 +438,7 @@ def run_linux(qevhost, session, folder):
                          cwd=folder, capture_output=True, text=True)
     result = json.load(open(drawing, encoding="utf-8")) if os.path.exists(drawing) else None
     lines = check_golden.read_lines(transcript) if os.path.exists(transcript) else []
-    values = reg_values(reg, winehost.SETTINGS_KEY) if os.path.exists(reg) else {}
+    values = all_reg_values(reg) if os.path.exists(reg) else {}
     return run.returncode, run.stdout, result, lines, values
 
 
@@ -439,7 +449,7 @@ def run_wine(wine, session, folder):
                         "--transcript", winehost.windows_path(transcript)], cwd=folder, timeout=120)
     result = json.load(open(drawing, encoding="utf-8")) if os.path.exists(drawing) else None
     lines = check_golden.read_lines(transcript) if os.path.exists(transcript) else []
-    return run.returncode, run.stdout.replace("\r", "") + run.stderr, result, lines, wine.values(winehost.SETTINGS_KEY)
+    return run.returncode, run.stdout.replace("\r", "") + run.stderr, result, lines, wine.all_settings()
 
 
 def compare_session(wine, qevhost, session, scratch):

@@ -9,6 +9,7 @@ import tempfile
 import time
 
 SETTINGS_KEY = r"HKCU\SOFTWARE\Dunavex\QEV\Morvel"
+EXTENSION_KEY = r"HKCU\SOFTWARE\Dunavex\QEV\Morvel Extensions"
 SERVER_CLSID = "{6A3F1C52-8D2B-4E7A-9C41-5B0E7D2A9F13}"
 PROGID = "Excel.Application"
 DRIVERS = r"HKCU\Software\Wine\Drivers"
@@ -167,6 +168,13 @@ class Wine:
 
     def reset_settings(self):
         self.reg("delete", SETTINGS_KEY, "/f")
+        self.reg("delete", EXTENSION_KEY, "/f")
+
+    def all_settings(self):
+        """The main key's values and the extension key's, the latter's names prefixed with "ext:"."""
+        values = self.values(SETTINGS_KEY)
+        values.update({"ext:" + k: v for k, v in self.values(EXTENSION_KEY).items()})
+        return values
 
     # ---- the test automation server ----
 

@@ -1,0 +1,29 @@
+// The extension settings dialog, opened from the settings dialog: the values under the registry
+// sub-key "Morvel Extensions", one control per row of its table.
+#pragma once
+
+#include "morvel/ui/extension_controls.h"
+#include "platform/dialogs/framework.h"
+
+namespace morvel {
+
+class ExtensionDlg : public CDialog {
+public:
+    explicit ExtensionDlg(CDialog* owner = nullptr);
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // After an OK: the values changed in the dialog (and those not stored yet), in one write.
+    bool SaveToRegistry() const;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    BOOL OnCommand(UINT id) override;
+
+private:
+    ExtensionControlSet controls_;
+};
+
+// Runs the dialog and saves after OK.
+void RunExtensionDialog(CDialog* owner);
+
+}  // namespace morvel

@@ -1,0 +1,160 @@
+// The extension settings dialog: opened from the settings dialog, its switches, checks and save.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "morvel/settings/extension_settings.h"
+#include "morvel/ui/extension_dlg.h"
+#include "morvel/ui/morvel_dlg.h"
+#include "morvel/ui/resource.h"
+#include "platform/system/system.h"
+#include "ui_fixture.h"
+
+namespace {
+
+using morvel::ExtensionDlg;
+
+std::wstring Stored(const wchar_t* name) {
+    std::wstring text = L"<absent>";
+    morvel::ReadSetting(morvel::kExtensionSubKey, name, text);
+    return text;
+}
+
+void Store(const wchar_t* name, const wchar_t* text) {
+    ASSERT_TRUE(morvel::WriteSetting(morvel::kExtensionSubKey, name, text));
+}
+
+const std::vector<int> kGreyable = {IDC_EXT_IS_JOINT_CHECK_MESSAGE_BOX, IDC_EXT_IS_JOINT_CHECK_MARKER,
+                                    IDC_EXT_LAYER_JOINT_CHECK_LABEL,   IDC_EXT_LAYER_JOINT_CHECK,
+                                    IDC_EXT_ENGAGEMENT_FACTOR_LABEL,   IDC_EXT_ENGAGEMENT_FACTOR};
+
+std::set<int> Disabled(const ExtensionDlg& dialog) {
+    std::set<int> disabled;
+    for (const int id : kGreyable)
+        if (!dialog.IsDlgItemEnabled(id)) disabled.insert(id);
+    return disabled;
+}
+
+using ExtensionDlgTest = DialogTest;
+
+TEST_F(ExtensionDlgTest, TheSettingsDialogsButtonOpensItAndItWritesItsDefaults) {
+    QueueDialogActions({Click(IDC_EXTENSION_SETTINGS), Click(IDCANCEL), Click(IDCANCEL)});
+    morvel::MorvelDlg main;
+    EXPECT_EQ(main.DoModal(), IDCANCEL);
+    const std::vector<std::string> dialogs = {"dialogOpened 12017", "dialogOpened 12100", "dialogClosed 2",
+                                              "dialogClosed 2"};
+    EXPECT_EQ(EventLines(), dialogs);
+    for (int i = 0; i < morvel::kExtensionSettingCount; ++i) {
+        const morvel::SettingDefault& row = morvel::ExtensionSettingDefaults[i];
+        EXPECT_EQ(Stored(row.name), row.text) << platform::ToUtf8(row.name);
+    }
+}
+
+TEST_F(ExtensionDlgTest, OpensWithTheStoredValues) {
+    Store(L"IsJointCheckMarker", L"1");
+    Store(L"mLayerJointCheck", L"120");
+    Store(L"mJointEngagementFactor", L"1.50");
+    ExtensionDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_EXT_IS_JOINT_CHECK), BST_CHECKED);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_EXT_IS_JOINT_CHECK_MESSAGE_BOX), BST_UNCHECKED);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_EXT_IS_JOINT_CHECK_MARKER), BST_CHECKED);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_EXT_IS_MASTER_BLOCK_READ), BST_CHECKED);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(IDC_EXT_IS_MASTER_AUDIT), BST_UNCHECKED);
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXT_LAYER_JOINT_CHECK), L"120");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_EXT_ENGAGEMENT_FACTOR), L"1.50");
+    EXPECT_TRUE(Disabled(dialog).empty());
+}
+
+TEST_F(ExtensionDlgTest, SwitchesGreyWhatDependsOnThem) {
+    const std::set<int> markerOff = {IDC_EXT_LAYER_JOINT_CHECK_LABEL, IDC_EXT_LAYER_JOINT_CHECK};
+    const std::set<int> all(kGreyable.begin(), kGreyable.end());
+    struct Row {
+        const char* name;
+        std::vector<int> clicks;
+        std::set<int> disabled;
+    };
+    const std::vector<Row> rows = {
+        {"defaults: the marker layer waits for the marker switch", {}, markerOff},
+        {"markers on enable their layer", {IDC_EXT_IS_JOINT_CHECK_MARKER}, {}},
+        {"check off greys everything of the check", {IDC_EXT_IS_JOINT_CHECK}, all},
+        {"check off greys the layer although markers are on",
+         {IDC_EXT_IS_JOINT_CHECK_MARKER, IDC_EXT_IS_JOINT_CHECK},
+         all},
+        {"check on again restores what the marker switch calls for",
+         {IDC_EXT_IS_JOINT_CHECK_MARKER, IDC_EXT_IS_JOINT_CHECK, IDC_EXT_IS_JOINT_CHECK},
+         {}},
+        {"master switches grey nothing", {IDC_EXT_IS_MASTER_AUDIT, IDC_EXT_IS_MASTER_BLOCK_READ}, markerOff},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<DialogAction> actions;
+        for (const int id : row.clicks) actions.push_back(Click(id));
+        QueueDialogActions(actions);
+        ExtensionDlg dialog;
+        dialog.DoModal();
+        EXPECT_EQ(Disabled(dialog), row.disabled);
+    }
+}
+
+TEST_F(ExtensionDlgTest, OkSavesOnlyWhatChangedInOneWrite) {
+    morvel::LoadExtensionSettings();
+    QueueDialogActions({Click(IDC_EXT_IS_JOINT_CHECK_MARKER), Text(IDC_EXT_LAYER_JOINT_CHECK, " 91 "),
+                        Text(IDC_EXT_ENGAGEMENT_FACTOR, "1.25"), Click(IDC_EXT_IS_MASTER_BLOCK_READ), Click(IDOK)});
+    ExtensionDlg dialog;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    // Changed elsewhere while the dialog was open and not here: that change stays.
+    Store(L"IsMasterAudit", L"1");
+    EXPECT_TRUE(dialog.SaveToRegistry());
+    EXPECT_EQ(Stored(L"IsJointCheck"), L"1");
+    EXPECT_EQ(Stored(L"IsJointCheckMarker"), L"1");
+    EXPECT_EQ(Stored(L"mLayerJointCheck"), L"91");
+    EXPECT_EQ(Stored(L"mJointEngagementFactor"), L"1.25");
+    EXPECT_EQ(Stored(L"IsMasterBlockRead"), L"0");
+    EXPECT_EQ(Stored(L"IsMasterAudit"), L"1");
+    EXPECT_EQ(Stored(L"IsSectionDraw"), L"<absent>");   // the main key is not touched
+}
+
+TEST_F(ExtensionDlgTest, AValueOutsideItsRangeKeepsTheDialogOpenWithAMessage) {
+    struct Case {
+        const char* control;
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"factor above its range", IDC_EXT_ENGAGEMENT_FACTOR, "10.5"},
+        {"factor not a number", IDC_EXT_ENGAGEMENT_FACTOR, "1,5"},
+        {"negative layer", IDC_EXT_LAYER_JOINT_CHECK, "-1"},
+        {"layer with decimals", IDC_EXT_LAYER_JOINT_CHECK, "89.5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        events_.clear();
+        QueueDialogActions({Click(IDC_EXT_IS_JOINT_CHECK_MARKER), Text(c.id, c.text), Click(IDOK), Click(IDCANCEL)});
+        ExtensionDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        std::size_t boxes = 0;
+        for (const qev::TranscriptEvent& e : events_)
+            if (e.kind == "frameworkMessageBox") {
+                ++boxes;
+                EXPECT_NE(e.text.find(c.id == IDC_EXT_LAYER_JOINT_CHECK ? "mLayerJointCheck" : "mJointEngagementFactor"),
+                          std::string::npos)
+                    << e.text;
+            }
+        EXPECT_EQ(boxes, 1u);
+        EXPECT_EQ(Stored(L"mJointEngagementFactor"), L"1.0");
+        EXPECT_EQ(Stored(L"mLayerJointCheck"), L"89");
+    }
+    // A greyed edit holding a bad stored text does not keep OK from saving the rest.
+    Store(L"mLayerJointCheck", L"-5");
+    QueueDialogActions({Click(IDC_EXT_IS_MASTER_AUDIT), Click(IDOK)});
+    ExtensionDlg dialog;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.SaveToRegistry());
+    EXPECT_EQ(Stored(L"IsMasterAudit"), L"1");
+    EXPECT_EQ(Stored(L"mLayerJointCheck"), L"-5");
+}
+
+}  // namespace

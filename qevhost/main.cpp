@@ -459,10 +459,7 @@ int Play(const Options& o, bool generate) {
     if (!qevhost::UseHandOverProgram(plan.handOver, error)) return stop({Exit::Usage, error});
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
-    if (!qevhost::OpenHostWindows(error)) {
-        qev::SetTranscriptSink({});
-        return Refuse(error);
-    }
+    if (!qevhost::OpenHostWindows(error)) return stop({Exit::Usage, error});
 
     progress.Phase("loading the drawing and the plug-in");
     qev::LoadDrawing(plan.drawing);
@@ -529,7 +526,7 @@ int CheckStandardOutput(int status) {
     if (std::cout) return status;
     std::cerr << "qevhost: standard output could not be written (its reader may have closed it); the output "
                  "files were written as listed\n";
-    return status == 0 ? kBadInput : status;
+    return status == 0 ? qevhost::StatusOf(Exit::Failed) : status;
 }
 
 }  // namespace

@@ -330,7 +330,8 @@ def cmd_busy(args):
         wine.clear_server_log()
         with tempfile.TemporaryDirectory() as scratch:
             code, result, lines = play(wine, PLATES, scratch)
-            check(code == 0 and result is not None, f"qevhost.exe exited with {code} with a busy application")
+            # The load gives up, so the command never starts: exit 1, the result still written.
+            check(code == 1 and result is not None, f"qevhost.exe exited with {code} with a busy application, not 1")
             boxes = message_boxes(lines)
             check(any(b.startswith("[QEV] Excel이 사용 중이어서 Morvel.xls 파일을 읽을 수 없습니다: ") for b in boxes),
                   f"no message that the application was busy: {boxes}")
@@ -629,7 +630,9 @@ def cmd_dialog_owner_on_display(args):
                     code, out, result, _, _ = run_wine(wine, session, folder)
                     del wine.env["QEVHOST_WINDOWS"]
                     print(f"--- {name}\n{out}")
-                    check(code == 0 and result is not None, f"{name}: qevhost.exe exited with {code}")
+                    # Without the server the master cannot load and the command never starts: exit 1.
+                    expected = 0 if server else 1
+                    check(code == expected and result is not None, f"{name}: qevhost.exe exited with {code}, not {expected}")
                     # In any order: the pickers report inside the settings dialog's run.
                     got, want = sorted(host_window_lines(out)), sorted(expected_owner_lines(mode, session, server))
                     check(got == want, f"{name}: the host windows reported\n  " + "\n  ".join(got) +

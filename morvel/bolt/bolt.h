@@ -22,7 +22,7 @@ using BoltDrawer = std::function<bool(const Point& O, double theta, double M, do
 Point MirrorPoint(const QevLine& axis, const Point& P);
 
 // Row of BoltMaster (1 .. BoltRowCount) with column A equal to M and the largest length E not
-// above Lmax, the last of equal lengths; 0 when none fits.
+// above Lmax (within kBoltLengthTolerance), the last of equal lengths; 0 when none fits.
 int FindBoltRow(double M, double Lmax);
 
 // The bolt outline, hexagon head, thread and centre line on layer mLayerBolt, then its note.

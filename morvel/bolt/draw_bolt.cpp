@@ -156,7 +156,7 @@ int FindBoltRow(double M, double Lmax) {
     double bestLength = -1;
     for (int k = 1; k <= rows; ++k) {
         const BoltMasterRow& row = BoltMaster[k];
-        if (row.col[0] == M && row.col[4] <= Lmax && row.col[4] >= bestLength) {
+        if (row.col[0] == M && FitsLengthLimit(row.col[4], Lmax) && row.col[4] >= bestLength) {
             best = k;
             bestLength = row.col[4];
         }

@@ -52,6 +52,11 @@ constexpr const HoleFamily& HoleFamilyOf(int typeCode) {
 
 // A bolt screws into its tapped step by twice its nominal diameter; every length limit starts so.
 inline double BoltEngagement(double nominalDiameter) { return 2 * nominalDiameter; }
+// A master length fits a bolt's length limit within the project's 1e-6 tolerance: a limit is a
+// distance between faces, and one the host measures a hair short of a round length (34.99...9
+// for 35) must still take the bolt of that length, not the next shorter one.
+constexpr double kBoltLengthTolerance = 1.0 / 1000000.0;
+inline bool FitsLengthLimit(double length, double limit) { return length <= limit + kBoltLengthTolerance; }
 // A hexagon seen on a flat: each face spans this angle on either side of the view direction.
 constexpr double kHexagonHalfFaceAngleDeg = 30;
 

@@ -5,6 +5,8 @@
 #include <climits>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "platform/registry/registry.h"
 
@@ -56,13 +58,6 @@ platform::RegResult ReadRegistry(const std::wstring& keyPath, const std::wstring
     return result;
 }
 
-const wchar_t* DefaultText(const wchar_t* name) {
-    for (const SettingDefault& d : SettingDefaults)
-        if (std::wstring(d.name) == name) return d.text;
-    return L"";
-}
-
-std::wstring LoadValue(const wchar_t* name) { return LoadSettingText(kSubKey, name, DefaultText(name)); }
 
 template <SettingKind K>
 typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
@@ -108,6 +103,26 @@ bool ReadSetting(const std::wstring& subKey, const std::wstring& valueName, std:
 
 bool WriteSetting(const std::wstring& subKey, const std::wstring& valueName, const std::wstring& text) {
     return RegWriteText(SettingsKeyPath(subKey), valueName, text) == 0;
+}
+
+// A missing value is created with its default, also in a store with damaged lines elsewhere; one
+// that cannot be read (its own line damaged, a store that is not a .reg file) takes the default
+// for this run only, so that nothing is written over what the user stored. The key is opened
+// once for all of them, and the defaults are created in one save.
+std::vector<std::wstring> LoadSettingTexts(const std::wstring& subKey, const SettingDefault* defaults, int count) {
+    std::vector<platform::TextValueRead> values;
+    values.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) {
+        platform::TextValueRead value;
+        value.name = defaults[i].name;
+        value.defaultText = defaults[i].text;
+        values.push_back(std::move(value));
+    }
+    platform::ReadTextValuesWithDefaults(WithBackslashes(SettingsKeyPath(subKey)), values);
+    std::vector<std::wstring> texts;
+    texts.reserve(values.size());
+    for (platform::TextValueRead& value : values) texts.push_back(std::move(value.text));
+    return texts;
 }
 
 void FillMainColorTable(MainColorTable& table) {
@@ -217,9 +232,10 @@ bool LoadSettings() {
     FillMainColorTable(colors);
     LineTypeTable lineTypes;
     FillLineTypeTable(lineTypes);
+    const std::vector<std::wstring> texts = LoadSettingTexts(kSubKey, SettingDefaults, kSettingCount);
     SectionSettingsRecord& s = SectionSettings;
 #define MORVEL_SETTING_LOAD(name, kind, text) \
-    s.name = Decode<SettingKind::kind>(LoadValue(L## #name), colors, lineTypes);
+    s.name = Decode<SettingKind::kind>(texts[IndexOf(Setting::name)], colors, lineTypes);
     MORVEL_SETTINGS(MORVEL_SETTING_LOAD)
 #undef MORVEL_SETTING_LOAD
     return true;

@@ -116,6 +116,11 @@ bool DecodeSwitch(const std::wstring& text);
 double LeadingDecimalNumber(const std::wstring& text);
 int LeadingDecimalInteger(const std::wstring& text);
 
+// The texts of count settings under subKey, in the order of defaults, read with the key opened
+// once: a missing value is created with its default (all of them in one save), one that cannot be
+// read takes its default for this run only. Any settings key loads this way.
+std::vector<std::wstring> LoadSettingTexts(const std::wstring& subKey, const SettingDefault* defaults, int count);
+
 bool LoadSettings();
 
 // The stored text of one value under subKey; a missing value is created with defaultText, one that

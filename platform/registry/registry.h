@@ -61,6 +61,22 @@ struct TextValue {
 // Sets several text values of one key as one save: off Windows under one lock and one rename, so
 // the file holds all of them or none; on Windows each is its own write, as the registry is.
 QEV_REGISTRY_API RegResult WriteTextValues(const UserKey& key, const std::vector<TextValue>& values);
+// One value of a key read with the text it is created with when it does not exist.
+struct TextValueRead {
+    std::wstring name;
+    std::wstring defaultText;
+    // Out: Found, text as stored. Absent, there was none: text is the default, created (or, when
+    // creating failed, used for now). Failed, it cannot be read (its line damaged, a store that
+    // cannot be read): text is the default for now, and nothing is written over it.
+    RegResult result = RegResult::Failed;
+    std::wstring text;
+};
+// Reads every value of the list from one key with the key opened once, then creates the values
+// that do not exist (and the key, when needed) with their defaults in one save. A value another
+// process created meanwhile is taken as it stands. Found when every value was read or created;
+// Failed when the store could not be read or the defaults not written (each value still comes
+// back with a text). This is how a settings key is loaded: one open per load, whatever the count.
+QEV_REGISTRY_API RegResult ReadTextValuesWithDefaults(const std::wstring& path, std::vector<TextValueRead>& values);
 // Message of the last Failed result in this process (UTF-8), or of the damaged lines met by a later
 // call that still succeeded (one a line); empty when there was none.
 QEV_REGISTRY_API std::string RegistryLastError();

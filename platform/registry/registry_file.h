@@ -49,5 +49,8 @@ QEV_REGISTRY_API std::string RegistryFilePath();
 // "a damaged copy of the registry file", or "" when it is none of them (so that no output of a
 // program replaces them).
 QEV_REGISTRY_API std::string RegistryFileRole(const std::string& path);
+// How many times a key was opened (OpenUserKey, CreateUserKey, ReadTextValuesWithDefaults) in this
+// process: a test counts a load's round trips with it.
+QEV_REGISTRY_API unsigned long RegistryKeyOpens();
 
 }  // namespace platform

@@ -21,6 +21,7 @@ struct KeyHandle {
 
 // One registry per process: the file in use and the last report are shared by all threads.
 std::mutex gMutex;
+unsigned long gKeyOpens = 0;
 
 bool NormalizePath(const std::wstring& wide, std::string& path) {
     path = ToUtf8(wide);
@@ -72,6 +73,7 @@ void UserKey::Reset(void* handle) {
 
 RegResult OpenUserKey(const std::wstring& path, UserKey& key) {
     return Guarded([&] {
+        ++gKeyOpens;
         key.Reset();
         std::string normal;
         if (!NormalizePath(path, normal)) return RegResult::Failed;
@@ -86,6 +88,7 @@ RegResult OpenUserKey(const std::wstring& path, UserKey& key) {
 
 RegResult CreateUserKey(const std::wstring& path, UserKey& key) {
     return Guarded([&] {
+        ++gKeyOpens;
         key.Reset();
         std::string normal;
         if (!NormalizePath(path, normal)) return RegResult::Failed;
@@ -95,6 +98,74 @@ RegResult CreateUserKey(const std::wstring& path, UserKey& key) {
     });
 }
 
+namespace {
+
+// One value as the document holds it: Found with its text, Absent, or Failed for a damaged line.
+RegResult ValueOf(const Document& doc, const std::string& path, const std::string& name, std::wstring& text) {
+    const Entry* entry = regtext::FindValue(doc, path, name);
+    if (!entry) return RegResult::Absent;
+    if (entry->damage >= 0) {
+        // The load reported every damaged line; this read fails for its own.
+        regstore::Fail(regstore::DamageMessage(doc.damaged[static_cast<std::size_t>(entry->damage)]));
+        return RegResult::Failed;
+    }
+    text = regtext::TextOfValue(*entry);
+    return RegResult::Found;
+}
+
+// The defaults of the values still absent, in one change; a value that turned up meanwhile (or
+// whose line is damaged now) is left as it stands.
+RegResult CreateAbsentValues(const std::string& path, std::vector<TextValueRead>& values) {
+    std::vector<std::string> names;
+    for (const TextValueRead& v : values) names.push_back(ToUtf8(v.name));
+    return regstore::Change([&](Document& doc) {
+        bool changed = regtext::AddKey(doc, path);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            TextValueRead& v = values[i];
+            if (v.result != RegResult::Absent) continue;
+            std::wstring now;
+            const RegResult there = ValueOf(doc, path, names[i], now);
+            if (there == RegResult::Absent) {
+                changed = regtext::SetTextValue(doc, path, names[i], ToUtf8(v.defaultText)) || changed;
+            } else {
+                v.result = there;
+                if (there == RegResult::Found) v.text = now;
+            }
+        }
+        return changed;
+    });
+}
+
+}  // namespace
+
+RegResult ReadTextValuesWithDefaults(const std::wstring& path, std::vector<TextValueRead>& values) {
+    return Guarded([&] {
+        ++gKeyOpens;
+        for (TextValueRead& v : values) {
+            v.result = RegResult::Failed;
+            v.text = v.defaultText;
+        }
+        std::string normal;
+        if (!NormalizePath(path, normal)) return RegResult::Failed;
+        for (const TextValueRead& v : values)
+            if (!CheckValueName(ToUtf8(v.name))) return RegResult::Failed;
+        const Document* doc = nullptr;
+        const RegResult loaded = regstore::Load(doc);
+        if (loaded != RegResult::Found) return loaded;
+        bool absent = false;
+        for (TextValueRead& v : values) {
+            v.result = ValueOf(*doc, normal, ToUtf8(v.name), v.text);
+            absent = absent || v.result == RegResult::Absent;
+        }
+        return absent ? CreateAbsentValues(normal, values) : RegResult::Found;
+    });
+}
+
+unsigned long RegistryKeyOpens() {
+    std::lock_guard<std::mutex> guard(gMutex);
+    return gKeyOpens;
+}
+
 RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstring& text) {
     return Guarded([&] {
         const KeyHandle* handle = HandleOf(key);
@@ -102,15 +173,7 @@ RegResult ReadTextValue(const UserKey& key, const std::wstring& name, std::wstri
         const Document* doc = nullptr;
         const RegResult loaded = regstore::Load(doc);
         if (loaded != RegResult::Found) return loaded;
-        const Entry* entry = regtext::FindValue(*doc, handle->path, ToUtf8(name));
-        if (!entry) return RegResult::Absent;
-        if (entry->damage >= 0) {
-            // The load reported every damaged line; this read fails for its own.
-            regstore::Fail(regstore::DamageMessage(doc->damaged[static_cast<std::size_t>(entry->damage)]));
-            return RegResult::Failed;
-        }
-        text = regtext::TextOfValue(*entry);
-        return RegResult::Found;
+        return ValueOf(*doc, handle->path, ToUtf8(name), text);
     });
 }
 

@@ -132,6 +132,9 @@ TEST_F(DrawBoltTest, RowIsTheLongestFittingLengthOfTheDiameterAndTheLastOfEquals
         {"a length equal to Lmax fits", 8, 25, 4},
         {"long enough for every length", 8, 100, 5},
         {"only the shortest fits", 8, 24.9, 1},
+        {"a limit a hair short of a length takes it", 8, 25 - 1e-12, 4},
+        {"a limit short of a length by the tolerance takes it", 8, 25 - 0.9e-6, 4},
+        {"a limit short of a length by more than the tolerance does not", 8, 25 - 1.1e-6, 1},
         {"other diameter", 10, 40, 3},
         {"below every length", 8, 19.9, 0},
         {"diameter compared exactly", 8.0000001, 100, 0},
@@ -145,6 +148,21 @@ TEST_F(DrawBoltTest, RowIsTheLongestFittingLengthOfTheDiameterAndTheLastOfEquals
     EXPECT_EQ(FindBoltRow(8, 100), 0) << "empty master";
     BoltRowCount = kBoltCapacity + 50;
     EXPECT_EQ(FindBoltRow(8, 100), 5) << "a count past the capacity reads no further than the table";
+}
+
+// A host that measures the faces 1e-12 short of 19 apart gives a limit 2·8 + 19 just short of 35:
+// the M8X35 bolt, not the M8X30.
+TEST_F(DrawBoltTest, ALimitMeasuredAHairShortOfALengthTakesThatLength) {
+    SetBoltRows({BoltRow(8, 1.25, 13, 5.3, 30, 22, 0.4, 4, 13), BoltRow(8, 1.25, 13, 5.3, 35, 22, 0.4, 4, 13),
+                 BoltRow(8, 1.25, 13, 5.3, 40, 22, 0.4, 4, 13)});
+    const QevPoint face{10, 40}, tapFace{10, 21 + 1e-12};
+    const double Lmax = 2 * 8.0 + QevAriLen2Pnts(&face, &tapFace);
+    ASSERT_LT(Lmax, 35.0);
+    EXPECT_TRUE(DrawBolt(Point{0, 0}, kDown, 8, Lmax));
+    const qev::Drawing drawing = qev::SnapshotDrawing();
+    ASSERT_FALSE(drawing.segments.empty());
+    ASSERT_EQ(drawing.segments.back().notes.size(), 1u);
+    EXPECT_EQ(drawing.segments.back().notes[0].text, "M8X35.0");
 }
 
 TEST_F(DrawBoltTest, MissingRowShowsTheMessageAndDrawsNothing) {

@@ -77,6 +77,14 @@ RegResult WriteTextValues(const UserKey& key, const std::vector<TextValue>& valu
     for (const TextValue& v : values) WriteTextValue(key, v.name, v.text);
     return RegResult::Found;
 }
+RegResult ReadTextValuesWithDefaults(const std::wstring&, std::vector<TextValueRead>& values) {
+    for (TextValueRead& v : values) {
+        const auto it = Values().find(v.name);
+        v.result = it == Values().end() ? RegResult::Absent : RegResult::Found;
+        v.text = it == Values().end() ? (Values()[v.name] = v.defaultText) : it->second;
+    }
+    return RegResult::Found;
+}
 }  // namespace platform
 
 namespace morvel {

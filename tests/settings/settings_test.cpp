@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "morvel/settings/settings.h"
 #include "platform/registry/registry.h"
@@ -78,7 +79,9 @@ void ExpectDefaults(const SectionSettingsRecord& s) {
 }
 
 TEST_F(SettingsTest, FirstLoadWritesEveryDefaultAndLaterLoadsLeaveTheFileAlone) {
+    const unsigned long opens = platform::RegistryKeyOpens();
     EXPECT_TRUE(morvel::LoadSettings());
+    EXPECT_EQ(platform::RegistryKeyOpens() - opens, 1u) << "one open of the key per load, defaults included";
     EXPECT_EQ(FileText(), kDefaultsFile);
     ExpectDefaults(SectionSettings);
 
@@ -88,6 +91,7 @@ TEST_F(SettingsTest, FirstLoadWritesEveryDefaultAndLaterLoadsLeaveTheFileAlone) 
     ASSERT_EQ(stat(file_.c_str(), &before), 0);
     SectionSettings = SectionSettingsRecord{};
     EXPECT_TRUE(morvel::LoadSettings());
+    EXPECT_EQ(platform::RegistryKeyOpens() - opens, 2u);
     struct stat after {};
     ASSERT_EQ(stat(file_.c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
@@ -243,6 +247,37 @@ TEST_F(SettingsTest, ValuesMissingFromAPartlyFilledKeyAreAddedAndOthersKept) {
     EXPECT_NE(text.find("\"mLayerBolt\"=\"40\"\n\"UnknownToUs\"=\"keep me\"\n\"IsSectionDraw\"=\"1\"\n"),
               std::string::npos)
         << text;
+}
+
+// Any key loads through the store's one-open read: each value as stored, created with its default,
+// or (its line damaged) its default for now with nothing written over it.
+TEST_F(SettingsTest, AnyKeyReadsItsValuesInOneOpenAndCreatesTheMissingOnesInOneSave) {
+    const std::string stored =
+        "Windows Registry Editor Version 5.00\n\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Other]\n"
+        "\"Kept\"=\"stored\"\n"
+        "\"Damaged\"=\"open\n";
+    PutFile(stored);
+    const morvel::SettingDefault defaults[] = {{L"New1", L"one", morvel::SettingKind::Text},
+                                               {L"Kept", L"default", morvel::SettingKind::Text},
+                                               {L"Damaged", L"fallback", morvel::SettingKind::Text},
+                                               {L"New2", L"두번째", morvel::SettingKind::Text}};
+    const unsigned long opens = platform::RegistryKeyOpens();
+    const std::vector<std::wstring> texts = morvel::LoadSettingTexts(L"Other", defaults, 4);
+    EXPECT_EQ(platform::RegistryKeyOpens() - opens, 1u);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"one", L"stored", L"fallback", L"두번째"}));
+    EXPECT_EQ(FileText(), stored + "\"New1\"=\"one\"\n\"New2\"=\"두번째\"\n\n");
+
+    std::vector<platform::TextValueRead> values(2);
+    values[0].name = L"New2";
+    values[1].name = L"Damaged";
+    values[1].defaultText = L"fallback";
+    EXPECT_EQ(platform::ReadTextValuesWithDefaults(L"SOFTWARE\\Dunavex\\QEV\\Other", values),
+              platform::RegResult::Found);
+    EXPECT_EQ(values[0].result, platform::RegResult::Found);
+    EXPECT_EQ(values[0].text, L"두번째");
+    EXPECT_EQ(values[1].result, platform::RegResult::Failed);
+    EXPECT_EQ(values[1].text, L"fallback");
 }
 
 TEST(SettingsTables, LookupsSeeOnlyFilledRowsAndIgnoreCase) {

@@ -149,11 +149,13 @@ def golden_folder_of(session):
     return folder if os.path.samefile(folder, os.path.join(SOURCE, "tests", "e2e", "cases")) else GOLDEN
 
 
-def golden(wine, session, qevhost=None):
-    """check_golden.py with qevhost.exe under wine; its own verdict and output."""
+def golden(wine, session, qevhost=None, variation=False):
+    """check_golden.py with qevhost.exe under wine; its own verdict and output. With variation,
+    QevLib.dll answers in its variation mode."""
     run = subprocess.run([sys.executable, CHECK_GOLDEN, "--host-runner", wine.host_runner(),
                           "--qevhost", qevhost or os.path.join(wine.bin, "qevhost.exe"),
-                          "--session", session, "--golden", golden_folder_of(session)], env=wine.env, capture_output=True, text=True)
+                          "--session", session, "--golden", golden_folder_of(session)] + (["--variation"] if variation else []),
+                         env=wine.env, capture_output=True, text=True)
     print(run.stdout + run.stderr)
     return run.returncode == 0
 
@@ -163,6 +165,16 @@ def cmd_e2e(args):
     wine.reset_settings()
     wine.register_server()
     check(golden(wine, args.session), f"{os.path.basename(args.session)} under wine differs from the Linux golden files")
+    return finish()
+
+
+def cmd_e2e_varied(args):
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.register_server()
+    for session in args.sessions:
+        check(golden(wine, session, variation=True),
+              f"{os.path.basename(session)} under wine, the host varied, differs from the Linux golden files")
     return finish()
 
 
@@ -236,6 +248,31 @@ def cmd_registry(args):
         after = wine.all_settings()
         check(after.get("mComment1Bolt") == prefix, "the long value changed during the session")
         check(after == linux_written, f"values after the session {after} differ from Linux's {linux_written}")
+    wine.reset_settings()
+    return finish()
+
+
+# The trace line of a key's open or creation in ntdll, for the settings key itself only.
+SETTINGS_KEY_OPEN = re.compile(r'trace:reg:Nt(?:Open|Create)Key\w*\s*\([^,]*,L"SOFTWARE\\\\Dunavex\\\\QEV\\\\Morvel"',
+                               re.IGNORECASE)
+
+
+def cmd_settings_opens(args):
+    """A command start opens the settings key once, also the first one that creates the defaults
+    (ntdll's registry trace, WINEDEBUG=+reg, counts the opens)."""
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    traced = winehost.Wine(args.build)
+    traced.env["WINEDEBUG"] = "+reg"
+    wine.reset_settings()
+    with tempfile.TemporaryDirectory() as scratch:
+        for start in ("the first command start, which creates the defaults", "a later command start"):
+            drawing = os.path.join(scratch, "result.json")
+            run = traced.qevhost(["run", winehost.windows_path(PLATES), "--out", winehost.windows_path(drawing)])
+            opens = len(SETTINGS_KEY_OPEN.findall(run.stderr))
+            check(run.returncode == 0 and os.path.exists(drawing), f"the plates session did not play in {start}")
+            check(opens == 1, f"{start} opened {winehost.SETTINGS_KEY} {opens} times, not once")
+    check(len(wine.values(winehost.SETTINGS_KEY)) > 0, "no settings were written")
     wine.reset_settings()
     return finish()
 
@@ -652,10 +689,11 @@ def main():
     parser.add_argument("--cells", help="the cell dump of data/Morvel.xls")
     parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
     parser.add_argument("--session", help="a session file (e2e)")
+    parser.add_argument("--sessions", nargs="*", default=[], help="session files (e2e-varied)")
     parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
                                             "registry", "base-folder", "local-server", "busy", "no-server", "dialogs",
                                             "dialogs-on-display", "dialog-owner", "dialog-owner-on-display",
-                                            "unused-actions", "wide-paths"])
+                                            "unused-actions", "wide-paths", "e2e-varied", "settings-opens"])
     args = parser.parse_args()
     return globals()["cmd_" + args.command.replace("-", "_")](args)
 

@@ -156,10 +156,7 @@ protected:
         CurrentViewOrientation = Below;
         HoleLayerDB[1] = HoleLayer{};
         HoleLayerDB[1].layer = 5;
-        HoleLayerDB[1].minX = 0;
-        HoleLayerDB[1].maxX = 100;
-        HoleLayerDB[1].minY = -20;
-        HoleLayerDB[1].maxY = -10;
+        HoleLayerDB[1].box = Box{0, -20, 100, -10};
     }
 };
 

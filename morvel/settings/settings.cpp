@@ -24,13 +24,6 @@ const wchar_t kSubKey[] = L"Morvel";
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-bool SameKey(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 std::size_t SkipBlanks(const std::wstring& text) {
@@ -87,6 +80,13 @@ typename SettingField<K>::type Decode(const std::wstring& text, const MainColorT
 }
 
 }  // namespace
+
+bool SameKeyText(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
 
 std::wstring SettingsKeyPath(const std::wstring& subKey) { return L"SOFTWARE\\Dunavex\\QEV\\" + subKey; }
 
@@ -151,13 +151,13 @@ void FillLineTypeTable(LineTypeTable& table) {
 
 int FindColorIndex(const MainColorTable& table, const std::wstring& key) {
     for (int i = 1; i <= table.count && i <= MainColorTable::kCapacity; ++i)
-        if (SameKey(table.rows[i].key, key)) return i;
+        if (SameKeyText(table.rows[i].key, key)) return i;
     return 0;
 }
 
 int FindLineTypeIndex(const LineTypeTable& table, const std::wstring& key) {
     for (int i = 1; i <= table.count && i <= LineTypeTable::kCapacity; ++i)
-        if (SameKey(table.rows[i].key, key)) return i;
+        if (SameKeyText(table.rows[i].key, key)) return i;
     return 0;
 }
 

@@ -103,6 +103,8 @@ bool WriteSetting(const std::wstring& subKey, const std::wstring& valueName, con
 
 void FillMainColorTable(MainColorTable& table);
 void FillLineTypeTable(LineTypeTable& table);
+// Colour and line-type keys compare ignoring the case of ASCII letters.
+bool SameKeyText(const std::wstring& a, const std::wstring& b);
 int FindColorIndex(const MainColorTable& table, const std::wstring& key);
 int FindLineTypeIndex(const LineTypeTable& table, const std::wstring& key);
 

@@ -80,6 +80,27 @@ bool RefusedFile(ZarnExcel& excel, bool started) {
     return true;
 }
 
+// One sheet into its table. False, after its message, when the sheet is missing or a cell could
+// not be read: a cell the application could not read at all is no end of the table, so the load
+// fails and the table keeps what it held.
+template <typename Row>
+bool LoadSheet(ZarnExcel& excel, const wchar_t* sheetName, const std::wstring& path,
+               std::vector<Row> (*read)(ZarnExcel&), void (*store)(const std::vector<Row>&)) {
+    const std::uint16_t sheet = excel.FindSheet(sheetName);
+    if (sheet == 0) {
+        QevDlgMessageBox(SheetMissing(sheetName).c_str());
+        return false;
+    }
+    excel.SelectSheet(sheet);
+    const std::vector<Row> rows = read(excel);
+    if (excel.CellReadFailed()) {
+        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
+        return false;
+    }
+    store(rows);
+    return true;
+}
+
 }  // namespace
 
 std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
@@ -99,33 +120,8 @@ bool LoadMaster() {
         QevDlgMessageBox(WorkbookUnreadable(path).c_str());
         return false;
     }
-    const std::uint16_t boltSheet = excel.FindSheet(L"BOLT");
-    if (boltSheet == 0) {
-        QevDlgMessageBox(SheetMissing(L"BOLT").c_str());
-        return false;
-    }
-    excel.SelectSheet(boltSheet);
-    // A cell the application could not read at all is no end of the table: the load fails and
-    // the table keeps what it held.
-    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(excel);
-    if (excel.CellReadFailed()) {
-        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
-        return false;
-    }
-    StoreBoltRows(boltRows);
-
-    const std::uint16_t tapSheet = excel.FindSheet(L"TAP");
-    if (tapSheet == 0) {
-        QevDlgMessageBox(SheetMissing(L"TAP").c_str());
-        return false;
-    }
-    excel.SelectSheet(tapSheet);
-    const std::vector<TapMasterRow> tapRows = ReadTapRows(excel);
-    if (excel.CellReadFailed()) {
-        QevDlgMessageBox(WorkbookUnreadable(path).c_str());
-        return false;
-    }
-    StoreTapRows(tapRows);
+    if (!LoadSheet(excel, L"BOLT", path, ReadBoltRows, StoreBoltRows)) return false;
+    if (!LoadSheet(excel, L"TAP", path, ReadTapRows, StoreTapRows)) return false;
     excel.ShutDown();
     return true;
 }

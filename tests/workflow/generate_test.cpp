@@ -278,6 +278,8 @@ TEST_F(HoleLoop, BrokenInvariantIsReportedAndEndsTheStepWithTheUserLayerBack) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("[Morvel] 내부 오류: list.count <= kHoleItemCapacity"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("generate.cpp:"), std::string::npos) << errors[0];
+    // The place is named from the source root: no folder of the machine that built it.
+    EXPECT_NE(errors[0].find(" (morvel/workflow/generate.cpp:"), std::string::npos) << errors[0];
     EXPECT_TRUE(MessageBoxes().empty());
 }
 

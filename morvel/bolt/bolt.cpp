@@ -234,11 +234,12 @@ void SearchDownTap(const BoltSearch& search, double theta) {
 }
 
 // A tapped through hole takes its bolt from the plan view's side first, then from the other
-// side, unless a tap met behind three or more through clearances shows the way is taken.
+// side, unless a tap met behind kClearancesBeforeATakenTap or more through clearances shows the
+// way is taken.
 void SearchThruTap(const BoltSearch& search, double theta) {
     const PlateVisit towards = WalkPlates(search, WalkSide{true, theta, search.tap->P1});
     if (towards.bolted) return;
-    if (towards.tappedMet && towards.passed >= 3) return;
+    if (towards.tappedMet && towards.passed >= kClearancesBeforeATakenTap) return;
     WalkPlates(search, WalkSide{false, theta + Pi(), search.tap->P2});
 }
 

@@ -54,5 +54,10 @@ constexpr const HoleFamily& HoleFamilyOf(int typeCode) {
 inline double BoltEngagement(double nominalDiameter) { return 2 * nominalDiameter; }
 // A hexagon seen on a flat: each face spans this angle on either side of the view direction.
 constexpr double kHexagonHalfFaceAngleDeg = 30;
+// A tapped through hole gets no bolt from the far side when the walk from the plan view's side
+// met a tap behind this many through clearances: that way is taken by a bolt of its own.
+constexpr int kClearancesBeforeATakenTap = 3;
+// The size note's character size: width and height; the third value of the host's record is 0.
+constexpr double kBoltNoteCharSize = 3.0;
 
 }  // namespace morvel

@@ -23,12 +23,11 @@ add_library(CLI11::CLI11 ALIAS morvel_cli11)
 
 set(MORVEL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 
-# The plug-in as the host loads it: Morvel.dll, Startup its only export (the .def), importing the
-# host library only through the import library made from the .def of qevlib.h.
+# The plug-in as the host loads it: Morvel.dll, Startup its only export (the .def); it imports the
+# host library through qevlib_headers (platform/qevlib).
 function(morvel_windows_plugin)
   set_property(TARGET Morvel PROPERTY COMPILE_DEFINITIONS "MORVEL_EXPORT=")
   target_sources(Morvel PRIVATE ${MORVEL_WINDOWS_DIR}/Morvel.def)
-  set_property(TARGET qevlib_headers PROPERTY INTERFACE_LINK_LIBRARIES qevlib_import)
   morvel_windows_resources()
 endfunction()
 

@@ -63,8 +63,6 @@ const HoleItemList& ListOf(const HoleLayer& plate, ItemList which) {
     return plate.thru;
 }
 
-Box BoxOf(const HoleLayer& plate) { return Box{plate.minX, plate.minY, plate.maxX, plate.maxY}; }
-
 // The side of a plate's box that faces the walk's direction: a plate level with the last plate
 // taken lies beside it, not in front of it. An unknown orientation counts as Above, the side-view
 // step's fall-through.
@@ -204,13 +202,13 @@ PlateVisit VisitPlate(const BoltSearch& search, const WalkSide& side, const Hole
 PlateVisit WalkPlates(const BoltSearch& search, const WalkSide& side) {
     PlateVisit total;
     const int step = side.towardsPlan ? -1 : 1;
-    Box reference = BoxOf(search.db[search.plate]);
+    Box reference = search.db[search.plate].box;
     for (int k = search.plate + step; k >= 1 && k <= search.n; k += step) {
         const HoleLayer& plate = search.db[k];
         if (plate.crossed == 0) continue;
-        if (LevelCoordinate(BoxOf(plate), side.towardsPlan) == LevelCoordinate(reference, side.towardsPlan))
+        if (LevelCoordinate(plate.box, side.towardsPlan) == LevelCoordinate(reference, side.towardsPlan))
             continue;
-        reference = BoxOf(plate);
+        reference = plate.box;
         const PlateVisit visit = VisitPlate(search, side, plate);
         total.tappedMet = total.tappedMet || visit.tappedMet;
         total.passed += visit.passed;
@@ -236,11 +234,12 @@ void SearchDownTap(const BoltSearch& search, double theta) {
 }
 
 // A tapped through hole takes its bolt from the plan view's side first, then from the other
-// side, unless a tap met behind three or more through clearances shows the way is taken.
+// side, unless a tap met behind kClearancesBeforeATakenTap or more through clearances shows the
+// way is taken.
 void SearchThruTap(const BoltSearch& search, double theta) {
     const PlateVisit towards = WalkPlates(search, WalkSide{true, theta, search.tap->P1});
     if (towards.bolted) return;
-    if (towards.tappedMet && towards.passed >= 3) return;
+    if (towards.tappedMet && towards.passed >= kClearancesBeforeATakenTap) return;
     WalkPlates(search, WalkSide{false, theta + Pi(), search.tap->P2});
 }
 

@@ -1,6 +1,7 @@
 // The bolt's size note: its text, the host's annotation record, and writing it along the shank.
 #include "morvel/bolt/bolt_note.h"
 
+#include "morvel/geometry/drawing_rules.h"
 #include "morvel/settings/settings.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ bool WriteBoltNote(const Point& O, double theta, double M, double E) {
     const int segment = QevSgmCreateSegment(QEV_SGM_ANNOTATION, 0);
     const QevAnnotation record = BoltNoteRecord(anchor, text.c_str(), theta * 180 / Pi());
     const int note = QevCmtCreateNormal(segment, &record);
-    const double charSize[3] = {3.0, 3.0, 0.0};
+    const double charSize[3] = {kBoltNoteCharSize, kBoltNoteCharSize, 0.0};
     QevCmtSetCharSize(note, charSize);
     return true;
 }

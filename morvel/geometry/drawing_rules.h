@@ -59,5 +59,10 @@ constexpr double kBoltLengthTolerance = 1.0 / 1000000.0;
 inline bool FitsLengthLimit(double length, double limit) { return length <= limit + kBoltLengthTolerance; }
 // A hexagon seen on a flat: each face spans this angle on either side of the view direction.
 constexpr double kHexagonHalfFaceAngleDeg = 30;
+// A tapped through hole gets no bolt from the far side when the walk from the plan view's side
+// met a tap behind this many through clearances: that way is taken by a bolt of its own.
+constexpr int kClearancesBeforeATakenTap = 3;
+// The size note's character size: width and height; the third value of the host's record is 0.
+constexpr double kBoltNoteCharSize = 3.0;
 
 }  // namespace morvel

@@ -147,6 +147,30 @@ bool RefusedFile(ZarnExcel& excel, bool started) {
     return true;
 }
 
+// One sheet into its table, from the cells the options choose. False, after its message, when the
+// sheet is missing or a cell could not be read or is no dimension: such a cell is no end of the
+// table, so the load fails and the table keeps what it held.
+template <typename Row>
+bool LoadSheet(ZarnExcel& excel, const MasterLoadOptions& options, const wchar_t* sheetName, int columns,
+               int capacity, const std::wstring& path, std::vector<Row> (*read)(SheetCells&, bool&),
+               void (*store)(const std::vector<Row>&)) {
+    const std::uint16_t sheet = FindMasterSheet(excel, options, sheetName);
+    if (sheet == 0) {
+        QevDlgMessageBox(Failure(excel, path, SheetMissing(sheetName)).c_str());
+        return false;
+    }
+    SelectMasterSheet(excel, options, sheet);
+    bool unreadable = false;
+    const std::unique_ptr<SheetCells> cells = SheetSource(excel, options, columns, capacity);
+    const std::vector<Row> rows = read(*cells, unreadable);
+    if (cells->Failed() || unreadable) {
+        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
+        return false;
+    }
+    store(rows);
+    return true;
+}
+
 }  // namespace
 
 std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
@@ -167,36 +191,8 @@ bool LoadMaster(const MasterLoadOptions& options) {
         return false;
     }
     if (options.blockRead) excel.ScanSheets();
-    const std::uint16_t boltSheet = FindMasterSheet(excel, options, L"BOLT");
-    if (boltSheet == 0) {
-        QevDlgMessageBox(Failure(excel, path, SheetMissing(L"BOLT")).c_str());
-        return false;
-    }
-    SelectMasterSheet(excel, options, boltSheet);
-    // A cell the application could not read at all, or no dimension, is no end of the table: the
-    // load fails and the table keeps what it held.
-    bool unreadable = false;
-    const std::unique_ptr<SheetCells> boltCells = SheetSource(excel, options, 9, kBoltCapacity);
-    const std::vector<BoltMasterRow> boltRows = ReadBoltRows(*boltCells, unreadable);
-    if (boltCells->Failed() || unreadable) {
-        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
-        return false;
-    }
-    StoreBoltRows(boltRows);
-
-    const std::uint16_t tapSheet = FindMasterSheet(excel, options, L"TAP");
-    if (tapSheet == 0) {
-        QevDlgMessageBox(Failure(excel, path, SheetMissing(L"TAP")).c_str());
-        return false;
-    }
-    SelectMasterSheet(excel, options, tapSheet);
-    const std::unique_ptr<SheetCells> tapCells = SheetSource(excel, options, 2, kTapCapacity);
-    const std::vector<TapMasterRow> tapRows = ReadTapRows(*tapCells, unreadable);
-    if (tapCells->Failed() || unreadable) {
-        QevDlgMessageBox(Failure(excel, path, WorkbookUnreadable(path)).c_str());
-        return false;
-    }
-    StoreTapRows(tapRows);
+    if (!LoadSheet(excel, options, L"BOLT", 9, kBoltCapacity, path, ReadBoltRows, StoreBoltRows)) return false;
+    if (!LoadSheet(excel, options, L"TAP", 2, kTapCapacity, path, ReadTapRows, StoreTapRows)) return false;
     excel.ShutDown();
     return true;
 }

@@ -81,10 +81,9 @@ bool FitsSetting(const SettingDefault& row, const std::wstring& text) {
 
 std::vector<std::wstring> LoadExtensionSettings() {
     std::vector<std::wstring> messages;
-    std::wstring texts[kExtensionSettingCount];
+    std::vector<std::wstring> texts = LoadSettingTexts(kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount);
     for (int i = 0; i < kExtensionSettingCount; ++i) {
         const SettingDefault& row = ExtensionSettingDefaults[i];
-        texts[i] = LoadSettingText(kExtensionSubKey, row.name, row.text);
         if (FitsSetting(row, texts[i])) continue;
         messages.push_back(OutOfRangeMessage(row, texts[i]));
         texts[i] = row.text;

@@ -26,13 +26,6 @@ const wchar_t kSubKey[] = L"Morvel";
 
 wchar_t FoldAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
 
-bool SameKey(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 std::size_t SkipBlanks(const std::wstring& text) {
@@ -73,16 +66,11 @@ typename SettingField<K>::type Decode(const std::wstring& text, const MainColorT
 
 }  // namespace
 
-// A missing value is created with its default, also in a store with damaged lines elsewhere; one
-// that cannot be read (its own line damaged, a store that is not a .reg file) takes the default
-// for this run only, so that nothing is written over what the user stored.
-std::wstring LoadSettingText(const std::wstring& subKey, const wchar_t* name, const wchar_t* defaultText) {
-    std::wstring text;
-    const platform::RegResult result = ReadRegistry(SettingsKeyPath(subKey), name, text);
-    if (result == platform::RegResult::Found) return text;
-    text = defaultText;
-    if (result == platform::RegResult::Absent) WriteSetting(subKey, name, text);
-    return text;
+bool SameKeyText(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
 }
 
 std::wstring SettingsKeyPath(const std::wstring& subKey) { return L"SOFTWARE\\Dunavex\\QEV\\" + subKey; }
@@ -168,13 +156,13 @@ void FillLineTypeTable(LineTypeTable& table) {
 
 int FindColorIndex(const MainColorTable& table, const std::wstring& key) {
     for (int i = 1; i <= table.count && i <= MainColorTable::kCapacity; ++i)
-        if (SameKey(table.rows[i].key, key)) return i;
+        if (SameKeyText(table.rows[i].key, key)) return i;
     return 0;
 }
 
 int FindLineTypeIndex(const LineTypeTable& table, const std::wstring& key) {
     for (int i = 1; i <= table.count && i <= LineTypeTable::kCapacity; ++i)
-        if (SameKey(table.rows[i].key, key)) return i;
+        if (SameKeyText(table.rows[i].key, key)) return i;
     return 0;
 }
 

@@ -107,6 +107,8 @@ bool WriteSetting(const std::wstring& subKey, const std::wstring& valueName, con
 
 void FillMainColorTable(MainColorTable& table);
 void FillLineTypeTable(LineTypeTable& table);
+// Colour and line-type keys compare ignoring the case of ASCII letters.
+bool SameKeyText(const std::wstring& a, const std::wstring& b);
 int FindColorIndex(const MainColorTable& table, const std::wstring& key);
 int FindLineTypeIndex(const LineTypeTable& table, const std::wstring& key);
 
@@ -122,10 +124,6 @@ int LeadingDecimalInteger(const std::wstring& text);
 std::vector<std::wstring> LoadSettingTexts(const std::wstring& subKey, const SettingDefault* defaults, int count);
 
 bool LoadSettings();
-
-// The stored text of one value under subKey; a missing value is created with defaultText, one that
-// cannot be read takes defaultText for this run only.
-std::wstring LoadSettingText(const std::wstring& subKey, const wchar_t* name, const wchar_t* defaultText);
 
 // One save of several values under subKey (one write of the store where it can); true when all
 // were written. An empty list writes nothing.

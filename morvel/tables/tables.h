@@ -3,6 +3,7 @@
 // numbered from 1 (index 0 stays empty).
 #pragma once
 
+#include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ extern int HoleCount;
 struct SideViewPlate {
     FigureRef ref{0, -1};           // segment id after the projection change
     int layer = 0;
-    double minX = QEV_BOX_EMPTY_MIN, minY = QEV_BOX_EMPTY_MIN, maxX = QEV_BOX_EMPTY_MAX, maxY = QEV_BOX_EMPTY_MAX;
+    Box box;                        // empty until the pick measures it
 };
 constexpr int kSideViewCapacity = 100;
 extern SideViewPlate SideViewTable[kSideViewCapacity + 1];
@@ -59,7 +60,7 @@ struct HoleItemList {
 
 struct HoleLayer {
     int layer = 0;
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    Box box{0, 0, 0, 0};            // the side-view plate's
     HoleItemList up;                // HoleUp: blind, entering at P1, by depth
     HoleItemList down;              // HoleDown: blind, entering at P2, by depth
     HoleItemList thru;              // HoleThru: host order

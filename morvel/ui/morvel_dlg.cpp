@@ -119,7 +119,7 @@ BOOL MorvelDlg::OnCommand(UINT id) {
     }
     const SettingControl* row = m_Controls.Command(*this, id, m_SubKey);
     if (row == nullptr) return FALSE;
-    if (row->kind == ControlKind::CheckBox) UpdateControlStates();
+    if (row->kind == SettingControlKind::CheckBox) UpdateControlStates();
     return TRUE;
 }
 

@@ -66,22 +66,16 @@ UINT LineTypeBitmapId(const std::wstring& key) {
     return IDB_LINETYPE01;
 }
 
-// ---- colour picker ----
+// ---- what both share ----
 
-QevStColorDlg::QevStColorDlg(CDialog* owner) : CDialog(IDD_COLOR_DIALOG, owner) { AddModuleResources(); }
-QevStColorDlg::~QevStColorDlg() = default;
-
-void QevStColorDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
-    for (int i = 0; i < 16; ++i) DDX_Control(dx, ColorSwatchId(MainColorKey(i + 1)), m_Swatches[i]);
+KeyPickerDlg::KeyPickerDlg(UINT templateId, CDialog* owner, const wchar_t* firstKey, KeyOfControl keyOf,
+                           ControlOfKey controlOf)
+    : CDialog(templateId, owner), m_SelName(firstKey), keyOf_(keyOf), controlOf_(controlOf) {
+    AddModuleResources();
 }
+KeyPickerDlg::~KeyPickerDlg() = default;
 
-BOOL QevStColorDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    return TRUE;
-}
-
-BOOL QevStColorDlg::PreTranslateMessage(MSG* msg) {
+BOOL KeyPickerDlg::PreTranslateMessage(MSG* msg) {
     const int result = PickerKeyResult(msg);
     if (result == IDOK) OnOK();
     else if (result == IDCANCEL) OnCancel();
@@ -89,77 +83,54 @@ BOOL QevStColorDlg::PreTranslateMessage(MSG* msg) {
     return TRUE;
 }
 
-void QevStColorDlg::SelectKey(const std::wstring& key) {
+void KeyPickerDlg::SelectKey(const std::wstring& key) {
     if (SameKeyText(m_SelName, key)) return;
     m_PrevName = m_SelName;
     m_SelName = key;
     Invalidate(FALSE);
 }
 
-BOOL QevStColorDlg::OnCommand(UINT id) {
-    const std::wstring key = ColorKeyOfSwatch(static_cast<int>(id));
+BOOL KeyPickerDlg::OnCommand(UINT id) {
+    const std::wstring key = keyOf_(static_cast<int>(id));
     if (key.empty()) return FALSE;
     SelectKey(key);
     return TRUE;
 }
 
-BOOL QevStColorDlg::OnDoubleClick(UINT id) {
-    const std::wstring key = ColorKeyOfSwatch(static_cast<int>(id));
+BOOL KeyPickerDlg::OnDoubleClick(UINT id) {
+    const std::wstring key = keyOf_(static_cast<int>(id));
     if (key.empty()) return FALSE;
     SelectKey(key);
     OnOK();
     return TRUE;
 }
 
-void QevStColorDlg::OnPaint(CDC& dc) {
-    PaintFrames(*this, dc, m_PrevName.empty() ? 0 : ColorSwatchId(m_PrevName),
-                m_SelName.empty() ? 0 : ColorSwatchId(m_SelName));
+void KeyPickerDlg::OnPaint(CDC& dc) {
+    PaintFrames(*this, dc, m_PrevName.empty() ? 0 : controlOf_(m_PrevName),
+                m_SelName.empty() ? 0 : controlOf_(m_SelName));
+}
+
+// ---- colour picker ----
+
+QevStColorDlg::QevStColorDlg(CDialog* owner)
+    : KeyPickerDlg(IDD_COLOR_DIALOG, owner, L"MAINCOLOR01", ColorKeyOfSwatch, ColorSwatchId) {}
+QevStColorDlg::~QevStColorDlg() = default;
+
+void QevStColorDlg::DoDataExchange(CDataExchange* dx) {
+    KeyPickerDlg::DoDataExchange(dx);
+    for (int i = 0; i < 16; ++i) DDX_Control(dx, ColorSwatchId(MainColorKey(i + 1)), m_Swatches[i]);
 }
 
 // ---- line-type picker ----
 
-QevStLTypeDlg::QevStLTypeDlg(CDialog* owner) : CDialog(IDD_LTYPE_DIALOG, owner) { AddModuleResources(); }
+QevStLTypeDlg::QevStLTypeDlg(CDialog* owner)
+    : KeyPickerDlg(IDD_LTYPE_DIALOG, owner, L"LINETYPE01", LineTypeKeyOfSwatch, LineTypeSwatchId) {}
 QevStLTypeDlg::~QevStLTypeDlg() = default;
 
 BOOL QevStLTypeDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+    KeyPickerDlg::OnInitDialog();
     for (int i = 0; i < kLineTypeCount; ++i) SetDlgItemBitmap(kLineTypeIds[i], LineTypeBitmapId(LineTypeKey(i)));
     return TRUE;
-}
-
-BOOL QevStLTypeDlg::PreTranslateMessage(MSG* msg) {
-    const int result = PickerKeyResult(msg);
-    if (result == IDOK) OnOK();
-    else if (result == IDCANCEL) OnCancel();
-    else return CDialog::PreTranslateMessage(msg);
-    return TRUE;
-}
-
-void QevStLTypeDlg::SelectKey(const std::wstring& key) {
-    if (SameKeyText(m_SelName, key)) return;
-    m_PrevName = m_SelName;
-    m_SelName = key;
-    Invalidate(FALSE);
-}
-
-BOOL QevStLTypeDlg::OnCommand(UINT id) {
-    const std::wstring key = LineTypeKeyOfSwatch(static_cast<int>(id));
-    if (key.empty()) return FALSE;
-    SelectKey(key);
-    return TRUE;
-}
-
-BOOL QevStLTypeDlg::OnDoubleClick(UINT id) {
-    const std::wstring key = LineTypeKeyOfSwatch(static_cast<int>(id));
-    if (key.empty()) return FALSE;
-    SelectKey(key);
-    OnOK();
-    return TRUE;
-}
-
-void QevStLTypeDlg::OnPaint(CDC& dc) {
-    PaintFrames(*this, dc, m_PrevName.empty() ? 0 : LineTypeSwatchId(m_PrevName),
-                m_SelName.empty() ? 0 : LineTypeSwatchId(m_SelName));
 }
 
 }  // namespace morvel

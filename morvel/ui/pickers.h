@@ -8,44 +8,49 @@
 
 namespace morvel {
 
-class QevStColorDlg : public CDialog {
+// What both pickers are: one key selected among their controls, the one before it framed too.
+// A click selects, a double click selects and closes with OK.
+class KeyPickerDlg : public CDialog {
+public:
+    using KeyOfControl = std::wstring (*)(int id);              // empty for no picker control
+    using ControlOfKey = int (*)(const std::wstring& key);
+    KeyPickerDlg(UINT templateId, CDialog* owner, const wchar_t* firstKey, KeyOfControl keyOf,
+                 ControlOfKey controlOf);
+    ~KeyPickerDlg() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    std::wstring m_SelName;
+    std::wstring m_PrevName;
+
+protected:
+    BOOL OnCommand(UINT id) override;
+    BOOL OnDoubleClick(UINT id) override;
+    void OnPaint(CDC& dc) override;
+
+private:
+    void SelectKey(const std::wstring& key);
+    KeyOfControl keyOf_;
+    ControlOfKey controlOf_;
+};
+
+class QevStColorDlg : public KeyPickerDlg {
 public:
     explicit QevStColorDlg(CDialog* owner = nullptr);
     ~QevStColorDlg() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
 
-    std::wstring m_SelName = L"MAINCOLOR01";
-    std::wstring m_PrevName;
     StaticBkColor m_Swatches[16];
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    BOOL OnInitDialog() override;
-    BOOL OnCommand(UINT id) override;
-    BOOL OnDoubleClick(UINT id) override;
-    void OnPaint(CDC& dc) override;
-
-private:
-    void SelectKey(const std::wstring& key);
 };
 
-class QevStLTypeDlg : public CDialog {
+class QevStLTypeDlg : public KeyPickerDlg {
 public:
     explicit QevStLTypeDlg(CDialog* owner = nullptr);
     ~QevStLTypeDlg() override;
-    BOOL PreTranslateMessage(MSG* msg) override;
-
-    std::wstring m_SelName = L"LINETYPE01";
-    std::wstring m_PrevName;
 
 protected:
     BOOL OnInitDialog() override;
-    BOOL OnCommand(UINT id) override;
-    BOOL OnDoubleClick(UINT id) override;
-    void OnPaint(CDC& dc) override;
-
-private:
-    void SelectKey(const std::wstring& key);
 };
 
 // The picture control of a line-type key ("LINETYPE01" .. "LINETYPE10"); any other key gives 17016.

@@ -9,16 +9,16 @@
 namespace morvel {
 
 SettingControl CheckBoxControl(int setting, int id, int& state) {
-    return {setting, id, ControlKind::CheckBox, &state, nullptr, nullptr};
+    return {setting, id, SettingControlKind::CheckBox, &state, nullptr, nullptr};
 }
 SettingControl EditFieldControl(int setting, int id, std::wstring& text) {
-    return {setting, id, ControlKind::EditField, nullptr, &text, nullptr};
+    return {setting, id, SettingControlKind::EditField, nullptr, &text, nullptr};
 }
 SettingControl ColorSwatchControl(int setting, int id, StaticMainColor& swatch) {
-    return {setting, id, ControlKind::ColorSwatch, nullptr, nullptr, &swatch};
+    return {setting, id, SettingControlKind::ColorSwatch, nullptr, nullptr, &swatch};
 }
 SettingControl LineTypePictureControl(int setting, int id, std::wstring& text) {
-    return {setting, id, ControlKind::LineTypePicture, nullptr, &text, nullptr};
+    return {setting, id, SettingControlKind::LineTypePicture, nullptr, &text, nullptr};
 }
 
 void ShowLineTypePicture(CDialog& dialog, int id, const std::wstring& key) {
@@ -31,13 +31,13 @@ SettingControls::SettingControls(const SettingDefault* settings, int settingCoun
       openedText_(static_cast<std::size_t>(settingCount)), openedStored_(static_cast<std::size_t>(settingCount)) {
     for (std::size_t k = 0; k < rows_.size(); ++k) {
         SettingControl& row = rows_[k];
-        if (row.kind == ControlKind::CheckBox && row.state == nullptr) row.state = &ownStates_[k];
-        if (row.kind == ControlKind::ColorSwatch && row.swatch == nullptr) {
+        if (row.kind == SettingControlKind::CheckBox && row.state == nullptr) row.state = &ownStates_[k];
+        if (row.kind == SettingControlKind::ColorSwatch && row.swatch == nullptr) {
             ownSwatches_.push_back(std::make_unique<StaticMainColor>());
             row.swatch = ownSwatches_.back().get();
         }
-        if ((row.kind == ControlKind::EditField || row.kind == ControlKind::LineTypePicture) && row.text == nullptr)
-            row.text = &ownTexts_[k];
+        const bool text = row.kind == SettingControlKind::EditField || row.kind == SettingControlKind::LineTypePicture;
+        if (text && row.text == nullptr) row.text = &ownTexts_[k];
     }
 }
 
@@ -83,16 +83,16 @@ void SettingControls::Load(CDialog& dialog, const std::wstring& subKey) {
         const SettingControl& row = *shown;
         std::wstring text = ReadValue(setting, subKey);
         switch (row.kind) {
-        case ControlKind::CheckBox:
+        case SettingControlKind::CheckBox:
             *row.state = DecodeSwitch(text) ? 1 : 0;
             dialog.CheckDlgButton(row.id, *row.state != 0 ? BST_CHECKED : BST_UNCHECKED);
             break;
-        case ControlKind::EditField:
+        case SettingControlKind::EditField:
             dialog.SetDlgItemText(row.id, text);
             *row.text = std::move(text);
             break;
-        case ControlKind::ColorSwatch: row.swatch->m_ColorName = std::move(text); break;
-        case ControlKind::LineTypePicture:
+        case SettingControlKind::ColorSwatch: row.swatch->m_ColorName = std::move(text); break;
+        case SettingControlKind::LineTypePicture:
             ShowLineTypePicture(dialog, row.id, text);
             *row.text = std::move(text);
             break;
@@ -103,10 +103,10 @@ void SettingControls::Load(CDialog& dialog, const std::wstring& subKey) {
 void SettingControls::Exchange(CDataExchange* dx) {
     for (const SettingControl& row : rows_) {
         switch (row.kind) {
-        case ControlKind::CheckBox: DDX_Check(dx, row.id, *row.state); break;
-        case ControlKind::EditField: DDX_Text(dx, row.id, *row.text); break;
-        case ControlKind::ColorSwatch: DDX_Control(dx, row.id, *row.swatch); break;
-        case ControlKind::LineTypePicture: break;
+        case SettingControlKind::CheckBox: DDX_Check(dx, row.id, *row.state); break;
+        case SettingControlKind::EditField: DDX_Text(dx, row.id, *row.text); break;
+        case SettingControlKind::ColorSwatch: DDX_Control(dx, row.id, *row.swatch); break;
+        case SettingControlKind::LineTypePicture: break;
         }
     }
 }
@@ -142,10 +142,10 @@ const SettingControl* SettingControls::Command(CDialog& dialog, UINT id, const s
     const SettingControl* row = RowOfControl(id);
     if (row == nullptr) return nullptr;
     switch (row->kind) {
-    case ControlKind::CheckBox: *row->state = *row->state == 0 ? 1 : 0; break;
-    case ControlKind::EditField: return nullptr;
-    case ControlKind::ColorSwatch: PickColor(dialog, *row, subKey); break;
-    case ControlKind::LineTypePicture: PickLineType(dialog, *row, subKey); break;
+    case SettingControlKind::CheckBox: *row->state = *row->state == 0 ? 1 : 0; break;
+    case SettingControlKind::EditField: return nullptr;
+    case SettingControlKind::ColorSwatch: PickColor(dialog, *row, subKey); break;
+    case SettingControlKind::LineTypePicture: PickLineType(dialog, *row, subKey); break;
     }
     return row;
 }
@@ -155,12 +155,12 @@ std::wstring SettingControls::SavedText(int setting) const {
     if (shown == nullptr) return openedText_[setting];
     const SettingControl& row = *shown;
     switch (row.kind) {
-    case ControlKind::CheckBox: return *row.state != 0 ? L"1" : L"0";
-    case ControlKind::ColorSwatch: return row.swatch->m_ColorName;
-    case ControlKind::EditField:
+    case SettingControlKind::CheckBox: return *row.state != 0 ? L"1" : L"0";
+    case SettingControlKind::ColorSwatch: return row.swatch->m_ColorName;
+    case SettingControlKind::EditField:
         if (settings_[setting].kind == SettingKind::Number) return FormatNumber(LeadingDecimalNumber(*row.text), 1, 1);
         return *row.text;
-    case ControlKind::LineTypePicture: break;
+    case SettingControlKind::LineTypePicture: break;
     }
     return *row.text;
 }

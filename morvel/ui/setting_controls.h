@@ -14,7 +14,7 @@
 namespace morvel {
 
 // How a control shows its setting's stored text.
-enum class ControlKind {
+enum class SettingControlKind {
     CheckBox,          // checked only for "1"; saves "1" or "0"
     EditField,         // the text as typed; a Number setting saves it with one decimal
     ColorSwatch,       // paints the colour key; a click opens the colour picker, which saves at once
@@ -27,7 +27,7 @@ enum class ControlKind {
 struct SettingControl {
     int setting = 0;
     int id = 0;
-    ControlKind kind = ControlKind::EditField;
+    SettingControlKind kind = SettingControlKind::EditField;
     int* state = nullptr;
     std::wstring* text = nullptr;
     StaticMainColor* swatch = nullptr;

@@ -14,8 +14,6 @@ const int kSwatchIds[kSwatchCount] = {
     IDC_MAINCOLOR13, IDC_MAINCOLOR14, IDC_MAINCOLOR15, IDC_MAINCOLOR16,
 };
 
-wchar_t Fold(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
 void PaintKey(const CStatic& control, const std::wstring& key, CDC& dc) {
     CRect client;
     control.GetClientRect(&client);
@@ -29,13 +27,6 @@ std::wstring MainColorKey(int number) {
     key += static_cast<wchar_t>(L'0' + number / 10 % 10);
     key += static_cast<wchar_t>(L'0' + number % 10);
     return key;
-}
-
-bool SameKeyText(const std::wstring& a, const std::wstring& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Fold(a[i]) != Fold(b[i])) return false;
-    return true;
 }
 
 int ColorSwatchId(const std::wstring& key) {

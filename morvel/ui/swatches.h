@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "morvel/settings/settings.h"
 #include "platform/dialogs/framework.h"
 
 namespace morvel {
@@ -24,9 +25,6 @@ public:
     ~StaticBkColor() override;
     void OnPaint(CDC& dc) override;
 };
-
-// Keys compare ignoring the case of ASCII letters.
-bool SameKeyText(const std::wstring& a, const std::wstring& b);
 
 // "MAINCOLOR01" for 1 .. "MAINCOLOR16" for 16.
 std::wstring MainColorKey(int number);

@@ -15,26 +15,26 @@ void ClearLists(HoleLayer& record) {
 }
 
 bool LiesAcross(const HoleLayer& record, double hx, double hy) {
-    return (record.minX <= hx && hx <= record.maxX) || (record.minY <= hy && hy <= record.maxY);
+    return (record.box.minX <= hx && hx <= record.box.maxX) || (record.box.minY <= hy && hy <= record.box.maxY);
 }
 
 void SetAxis(HoleItem& item, const HoleLayer& plate, double hx, double hy) {
     switch (CurrentViewOrientation) {
     case Below:
-        item.P1 = {hx, plate.maxY};
-        item.P2 = {hx, plate.minY};
+        item.P1 = {hx, plate.box.maxY};
+        item.P2 = {hx, plate.box.minY};
         break;
     case Right:
-        item.P1 = {plate.minX, hy};
-        item.P2 = {plate.maxX, hy};
+        item.P1 = {plate.box.minX, hy};
+        item.P2 = {plate.box.maxX, hy};
         break;
     case Left:
-        item.P1 = {plate.maxX, hy};
-        item.P2 = {plate.minX, hy};
+        item.P1 = {plate.box.maxX, hy};
+        item.P2 = {plate.box.minX, hy};
         break;
     default:    // Above
-        item.P1 = {hx, plate.minY};
-        item.P2 = {hx, plate.maxY};
+        item.P1 = {hx, plate.box.minY};
+        item.P2 = {hx, plate.box.maxY};
         break;
     }
 }
@@ -95,10 +95,7 @@ int LoadHoleLayers(HoleLayer* db) {
         HoleLayer& record = db[k];
         ClearLists(record);
         record.layer = row.layer;
-        record.minX = row.minX;
-        record.minY = row.minY;
-        record.maxX = row.maxX;
-        record.maxY = row.maxY;
+        record.box = row.box;
     }
     return SideViewCount;
 }

@@ -12,13 +12,6 @@ constexpr int kMaxSegmentFigures = 1000;
 void GrowByPoint(Box& box, double x, double y) { GrowBox(box, Point{x, y}); }
 void GrowByPoint(Box& box, const QevPoint& p) { GrowBox(box, p); }
 
-void CopyBox(const Box& box, SideViewPlate& row) {
-    row.minX = box.minX;
-    row.minY = box.minY;
-    row.maxX = box.maxX;
-    row.maxY = box.maxY;
-}
-
 // The figure walk of GrowBox; false when a figure ends the whole operation.
 bool GrowByFigures(const FigureRef& ref, Box& box) {
     const int segment = ref.id;
@@ -103,7 +96,7 @@ bool BuildSideViewTable(void* s1, void* s2, void* s3, Box& sideViewBox, bool& tr
         GrowBox(row.ref, sideViewBox);
         Box plate;
         GrowBox(row.ref, plate);
-        CopyBox(plate, row);
+        row.box = plate;
     }
     QevIddCloseSelIdData(handle);
     return true;
@@ -120,10 +113,10 @@ void OrientAndSort(const Box& b) {
     // Row 1 is the plate nearest the plan view.
     auto key = [](const SideViewPlate& row) {
         switch (CurrentViewOrientation) {
-        case Right: return row.minX;
-        case Below: return row.maxY;
-        case Left: return row.maxX;
-        default: return row.minY;
+        case Right: return row.box.minX;
+        case Below: return row.box.maxY;
+        case Left: return row.box.maxX;
+        default: return row.box.minY;
         }
     };
     const bool ascending = CurrentViewOrientation == Right || CurrentViewOrientation == Above;

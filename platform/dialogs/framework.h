@@ -247,6 +247,9 @@ private:
         CStatic* painter = nullptr;
     };
     Control* Find(int id);
+    // What a program-drawn static paints into a dc of its own, moved to where it sits in dc: the
+    // one paint path of both backends.
+    static void PaintStatic(CStatic& control, const CRect& at, CDC& dc);
     const Control* Find(int id) const;
 
     UINT templateId_;

@@ -1,5 +1,5 @@
 // What a dialog does the same over either backend: data exchange between its members and its
-// controls, and the default handlers a dialog class overrides.
+// controls, the default handlers a dialog class overrides, and the painting of its statics.
 #include "platform/dialogs/framework.h"
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {
@@ -40,3 +40,16 @@ BOOL CDialog::OnCommand(UINT) { return FALSE; }
 BOOL CDialog::OnDoubleClick(UINT) { return FALSE; }
 void CDialog::OnPaint(CDC&) {}
 void CStatic::OnPaint(CDC&) {}
+
+void CDialog::PaintStatic(CStatic& control, const CRect& at, CDC& dc) {
+    CDC own(dc.GetBkColor());
+    control.OnPaint(own);
+    for (CDC::Op op : own.Ops()) {
+        op.rect.left += at.left;
+        op.rect.right += at.left;
+        op.rect.top += at.top;
+        op.rect.bottom += at.top;
+        if (op.kind == CDC::Op::Fill) dc.FillSolidRect(op.rect, op.color);
+        else dc.DrawOutline(op.rect, op.color, op.penWidth);
+    }
+}

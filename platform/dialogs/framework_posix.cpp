@@ -214,17 +214,7 @@ void CDialog::Invalidate(BOOL) { ++invalidations_; }
 void CDialog::PaintWindow(CDC& dc) {
     for (Control& c : controls_) {
         if (c.painter == nullptr) continue;
-        const CRect r = GetDlgItemRect(c.layout.id);
-        CDC own(dc.GetBkColor());
-        c.painter->OnPaint(own);
-        for (CDC::Op op : own.Ops()) {
-            op.rect.left += r.left;
-            op.rect.right += r.left;
-            op.rect.top += r.top;
-            op.rect.bottom += r.top;
-            if (op.kind == CDC::Op::Fill) dc.FillSolidRect(op.rect, op.color);
-            else dc.DrawOutline(op.rect, op.color, op.penWidth);
-        }
+        PaintStatic(*c.painter, GetDlgItemRect(c.layout.id), dc);
     }
     OnPaint(dc);
 }

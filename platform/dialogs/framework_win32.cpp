@@ -339,17 +339,7 @@ struct Win32Windows {
         for (HWND child = GetWindow(d.hwnd_, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
             auto* s = static_cast<CStatic*>(GetPropW(child, kStaticMark));
             if (s == nullptr) continue;
-            const CRect at = d.GetDlgItemRect(GetDlgCtrlID(child));
-            CDC own(dc.GetBkColor());
-            s->OnPaint(own);
-            for (CDC::Op op : own.Ops()) {
-                op.rect.left += at.left;
-                op.rect.right += at.left;
-                op.rect.top += at.top;
-                op.rect.bottom += at.top;
-                if (op.kind == CDC::Op::Fill) dc.FillSolidRect(op.rect, op.color);
-                else dc.DrawOutline(op.rect, op.color, op.penWidth);
-            }
+            CDialog::PaintStatic(*s, d.GetDlgItemRect(GetDlgCtrlID(child)), dc);
         }
         d.OnPaint(dc);
     }

@@ -39,10 +39,7 @@ public:
     HoleLayer& AddPlate(double minY, double maxY, double minX = 0, double maxX = 20) {
         HoleLayer& plate = db[++n];
         plate.layer = n;
-        plate.minX = minX;
-        plate.maxX = maxX;
-        plate.minY = minY;
-        plate.maxY = maxY;
+        plate.box = Box{minX, minY, maxX, maxY};
         plate.crossed = 1;
         return plate;
     }
@@ -59,8 +56,8 @@ public:
         item.depth = depth;
         item.entry = entry;
         item.through = through ? 1 : 0;
-        item.P1 = {kHoleX, plate.maxY};
-        item.P2 = {kHoleX, plate.minY};
+        item.P1 = {kHoleX, plate.box.maxY};
+        item.P2 = {kHoleX, plate.box.minY};
         return item;
     }
     static void Add(HoleItemList& list, const HoleItem& item) { list.items[++list.count] = item; }

@@ -2,6 +2,7 @@
 #include "morvel/host/qevlib.h"
 #include "platform/qevlib/host_control.h"
 #include "platform/qevlib/variation.h"
+#include "tests/support/same_drawing.h"
 
 #include <gtest/gtest.h>
 
@@ -977,43 +978,7 @@ qev::Drawing SampleDrawing() {
     return d;
 }
 
-void ExpectSameDrawing(const qev::Drawing& x, const qev::Drawing& y) {
-    EXPECT_EQ(x.currentLayer, y.currentLayer);
-    EXPECT_EQ(x.layerNames, y.layerNames);
-    EXPECT_EQ(x.views.side.has_value(), y.views.side.has_value());
-    ASSERT_EQ(x.segments.size(), y.segments.size());
-    for (std::size_t i = 0; i < x.segments.size(); ++i) {
-        const qev::Segment &s = x.segments[i], &t = y.segments[i];
-        SCOPED_TRACE("segment " + std::to_string(s.id));
-        EXPECT_EQ(s.id, t.id);
-        EXPECT_EQ(s.instance, t.instance);
-        EXPECT_EQ(s.layer, t.layer);
-        EXPECT_EQ(s.projection, t.projection);
-        EXPECT_EQ(s.type, t.type);
-        EXPECT_EQ(s.kind, t.kind);
-        EXPECT_EQ(s.closed, t.closed);
-        EXPECT_EQ(s.attributes, t.attributes);
-        EXPECT_EQ(s.fixedProjection, t.fixedProjection);
-        ASSERT_EQ(s.elements.size(), t.elements.size());
-        for (std::size_t k = 0; k < s.elements.size(); ++k) {
-            EXPECT_EQ(s.elements[k].id, t.elements[k].id);
-            EXPECT_EQ(0, std::memcmp(&s.elements[k].figure, &t.elements[k].figure, sizeof(FigureRecord)));
-            EXPECT_EQ(s.elements[k].attr.lineType, t.elements[k].attr.lineType);
-        }
-        ASSERT_EQ(s.notes.size(), t.notes.size());
-        for (std::size_t k = 0; k < s.notes.size(); ++k) {
-            EXPECT_EQ(s.notes[k].id, t.notes[k].id);
-            EXPECT_EQ(s.notes[k].text, t.notes[k].text);
-        }
-    }
-    ASSERT_EQ(x.holes.size(), y.holes.size());
-    for (std::size_t i = 0; i < x.holes.size(); ++i) {
-        EXPECT_EQ(x.holes[i].id, y.holes[i].id);
-        EXPECT_EQ(x.holes[i].segments, y.holes[i].segments);
-        ASSERT_EQ(x.holes[i].steps.size(), y.holes[i].steps.size());
-        EXPECT_EQ(x.holes[i].steps[0].attr2.colour, y.holes[i].steps[0].attr2.colour);
-    }
-}
+using test_support::ExpectSameDrawing;
 
 TEST_F(Snapshot, RoundTripKeepsIdsAndNewIdsGoAbove) {
     const qev::Drawing d = SampleDrawing();

@@ -285,36 +285,36 @@ TEST_F(MorvelDlgTest, SpaceOnAButtonClicksIt) {
 // Each control changed alone: OK saves that control's setting and no other. The pairs are the
 // template's, written here apart from the dialog's own table.
 TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
-    using morvel::ControlKind;
+    using morvel::SettingControlKind;
     struct Row {
         const wchar_t* name;
         int id;
-        ControlKind kind;
+        SettingControlKind kind;
     };
     const Row rows[] = {
-        {L"IsSectionDraw", IDC_IS_SECTION_DRAW, ControlKind::CheckBox},
-        {L"IsNativeColorType", IDC_IS_NATIVE_COLOR_TYPE, ControlKind::CheckBox},
-        {L"IsCenterLine", IDC_IS_CENTER_LINE, ControlKind::CheckBox},
-        {L"mCLineThruLen", IDC_CLINE_THRU_LEN, ControlKind::EditField},
-        {L"IsBoltDraw", IDC_IS_BOLT_DRAW, ControlKind::CheckBox},
-        {L"mLayerBolt", IDC_LAYER_BOLT, ControlKind::EditField},
-        {L"IsBoltCommentDraw", IDC_IS_BOLT_COMMENT_DRAW, ControlKind::CheckBox},
-        {L"mComment1Bolt", IDC_COMMENT1_BOLT, ControlKind::EditField},
-        {L"mComment2Bolt", IDC_COMMENT2_BOLT, ControlKind::EditField},
-        {L"m_ColorSection", IDC_SECTION_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorTap", IDC_TAP_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorTapDown", IDC_TAP_DOWN_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorCenterLine", IDC_CENTER_LINE_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorBolt", IDC_BOLT_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorBoltDown", IDC_BOLT_DOWN_COLOR, ControlKind::ColorSwatch},
-        {L"m_ColorBoltHead", IDC_BOLT_HEAD_COLOR, ControlKind::ColorSwatch},
-        {L"mLTypeNameSection", IDC_SECTION_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameTap", IDC_TAP_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameTapDown", IDC_TAP_DOWN_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameCenterLine", IDC_CENTER_LINE_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameBolt", IDC_BOLT_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameBoltDown", IDC_BOLT_DOWN_LTYPE, ControlKind::LineTypePicture},
-        {L"mLTypeNameBoltHead", IDC_BOLT_HEAD_LTYPE, ControlKind::LineTypePicture},
+        {L"IsSectionDraw", IDC_IS_SECTION_DRAW, SettingControlKind::CheckBox},
+        {L"IsNativeColorType", IDC_IS_NATIVE_COLOR_TYPE, SettingControlKind::CheckBox},
+        {L"IsCenterLine", IDC_IS_CENTER_LINE, SettingControlKind::CheckBox},
+        {L"mCLineThruLen", IDC_CLINE_THRU_LEN, SettingControlKind::EditField},
+        {L"IsBoltDraw", IDC_IS_BOLT_DRAW, SettingControlKind::CheckBox},
+        {L"mLayerBolt", IDC_LAYER_BOLT, SettingControlKind::EditField},
+        {L"IsBoltCommentDraw", IDC_IS_BOLT_COMMENT_DRAW, SettingControlKind::CheckBox},
+        {L"mComment1Bolt", IDC_COMMENT1_BOLT, SettingControlKind::EditField},
+        {L"mComment2Bolt", IDC_COMMENT2_BOLT, SettingControlKind::EditField},
+        {L"m_ColorSection", IDC_SECTION_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorTap", IDC_TAP_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorTapDown", IDC_TAP_DOWN_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorCenterLine", IDC_CENTER_LINE_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorBolt", IDC_BOLT_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorBoltDown", IDC_BOLT_DOWN_COLOR, SettingControlKind::ColorSwatch},
+        {L"m_ColorBoltHead", IDC_BOLT_HEAD_COLOR, SettingControlKind::ColorSwatch},
+        {L"mLTypeNameSection", IDC_SECTION_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameTap", IDC_TAP_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameTapDown", IDC_TAP_DOWN_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameCenterLine", IDC_CENTER_LINE_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameBolt", IDC_BOLT_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameBoltDown", IDC_BOLT_DOWN_LTYPE, SettingControlKind::LineTypePicture},
+        {L"mLTypeNameBoltHead", IDC_BOLT_HEAD_LTYPE, SettingControlKind::LineTypePicture},
     };
     ASSERT_EQ(std::size(rows), std::size(morvel::SettingDefaults));
     EXPECT_TRUE(MorvelDlg().Controls().CoversEachSettingOnce());
@@ -327,19 +327,19 @@ TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
         ASSERT_NE(setting, nullptr);
         std::wstring expected;
         switch (row.kind) {
-        case ControlKind::CheckBox:
+        case SettingControlKind::CheckBox:
             QueueDialogActions({Click(row.id), Click(IDOK)});
             expected = std::wstring(setting->text) == L"1" ? L"0" : L"1";
             break;
-        case ControlKind::EditField:
+        case SettingControlKind::EditField:
             QueueDialogActions({Text(row.id, "7"), Click(IDOK)});
             expected = setting->kind == morvel::SettingKind::Number ? L"7.0" : L"7";
             break;
-        case ControlKind::ColorSwatch:
+        case SettingControlKind::ColorSwatch:
             QueueDialogActions({Click(row.id), Click(IDC_MAINCOLOR06), Click(IDOK), Click(IDOK)});
             expected = L"MAINCOLOR06";
             break;
-        case ControlKind::LineTypePicture:
+        case SettingControlKind::LineTypePicture:
             QueueDialogActions({Click(row.id), DoubleClick(IDC_LINETYPE09), Click(IDOK)});
             expected = L"LINETYPE09";
             break;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using morvel::ControlKind;
+using morvel::SettingControlKind;
 using morvel::SettingControl;
 
 const morvel::SettingDefault kOwnSettings[] = {
@@ -27,9 +27,9 @@ public:
     OwnTableDlg()
         : CDialog(IDD_MORVEL_DIALOG),
           controls_(kOwnSettings, 3,
-                    morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, ControlKind::ColorSwatch},
-                                             SettingControl{0, IDC_IS_BOLT_DRAW, ControlKind::CheckBox},
-                                             SettingControl{1, IDC_LAYER_BOLT, ControlKind::EditField}})) {
+                    morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, SettingControlKind::ColorSwatch},
+                                             SettingControl{0, IDC_IS_BOLT_DRAW, SettingControlKind::CheckBox},
+                                             SettingControl{1, IDC_LAYER_BOLT, SettingControlKind::EditField}})) {
         morvel::AddModuleResources();
     }
     morvel::SettingControls controls_;

@@ -26,7 +26,8 @@ CHECK_GOLDEN = os.path.join(SOURCE, "tests", "e2e", "check_golden.py")
 # What Windows itself provides; anything else (a compiler runtime above all) must not be imported.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll",
                "msvcrt.dll", "shell32.dll", "comctl32.dll", "uuid.dll", "msimg32.dll"}
-QEVLIB_DLL = "qevlib.dll"
+HOST_LIBRARY = "QevLib.dll"     # the build's --host-library
+QEVLIB_DLL = HOST_LIBRARY.lower()   # as objdump lists imports
 
 failures = []
 
@@ -112,13 +113,13 @@ def cmd_dll_tables(args):
     exports, imports = pe_tables(args.objdump, os.path.join(wine.bin, "Morvel.dll"))
     check(exports == ["Startup"], f"Morvel.dll exports {exports}, expected only Startup")
     allowed = def_names(os.path.join(SOURCE, "cmake", "windows", "QevLib.def"))
-    check(QEVLIB_DLL in imports, "Morvel.dll does not import QevLib.dll")
+    check(QEVLIB_DLL in imports, f"Morvel.dll does not import {QEVLIB_DLL}")
     for dll, functions in sorted(imports.items()):
         if dll == QEVLIB_DLL:
             stray = sorted(set(functions) - set(allowed))
-            check(not stray, "Morvel.dll imports from QevLib.dll what qevlib.h does not declare: " + ", ".join(stray))
+            check(not stray, f"Morvel.dll imports from {HOST_LIBRARY} what qevlib.h does not declare: " + ", ".join(stray))
         else:
-            check(dll in SYSTEM_DLLS, f"Morvel.dll imports {dll}, which is neither QevLib.dll nor a Windows system DLL")
+            check(dll in SYSTEM_DLLS, f"Morvel.dll imports {dll}, which is neither {HOST_LIBRARY} nor a Windows system DLL")
     print("Morvel.dll exports:", ", ".join(exports))
     print("Morvel.dll imports:", ", ".join(sorted(imports)))
     return finish()
@@ -281,7 +282,7 @@ def install_tree(wine, root, with_workbook=True):
     """An installation as a user's: <root>/bin/{qevhost.exe, QevLib.dll, Morvel.dll}, <root>/qev_ap."""
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(os.path.join(root, "bin"))
-    for name in ("qevhost.exe", "QevLib.dll", "Morvel.dll"):
+    for name in ("qevhost.exe", HOST_LIBRARY, "Morvel.dll"):
         shutil.copyfile(os.path.join(wine.bin, name), os.path.join(root, "bin", name))
     if with_workbook:
         os.makedirs(os.path.join(root, "qev_ap"))
@@ -683,9 +684,11 @@ def cmd_dialog_owner_on_display(args):
 
 
 def main():
+    global QEVLIB_DLL, HOST_LIBRARY
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--build", help="the Windows build tree")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    parser.add_argument("--host-library", default=HOST_LIBRARY, help="the host library's file name")
     parser.add_argument("--cells", help="the cell dump of data/Morvel.xls")
     parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
     parser.add_argument("--session", help="a session file (e2e)")
@@ -695,6 +698,8 @@ def main():
                                             "dialogs-on-display", "dialog-owner", "dialog-owner-on-display",
                                             "unused-actions", "wide-paths", "e2e-varied", "settings-opens"])
     args = parser.parse_args()
+    HOST_LIBRARY = args.host_library
+    QEVLIB_DLL = HOST_LIBRARY.lower()
     return globals()["cmd_" + args.command.replace("-", "_")](args)
 
 

@@ -156,10 +156,7 @@ protected:
         CurrentViewOrientation = Below;
         HoleLayerDB[1] = HoleLayer{};
         HoleLayerDB[1].layer = 5;
-        HoleLayerDB[1].minX = 0;
-        HoleLayerDB[1].maxX = 100;
-        HoleLayerDB[1].minY = -20;
-        HoleLayerDB[1].maxY = -10;
+        HoleLayerDB[1].box = Box{0, -20, 100, -10};
     }
 };
 
@@ -281,6 +278,8 @@ TEST_F(HoleLoop, BrokenInvariantIsReportedAndEndsTheStepWithTheUserLayerBack) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("[Morvel] 내부 오류: list.count <= kHoleItemCapacity"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("generate.cpp:"), std::string::npos) << errors[0];
+    // The place is named from the source root: no folder of the machine that built it.
+    EXPECT_NE(errors[0].find(" (morvel/workflow/generate.cpp:"), std::string::npos) << errors[0];
     EXPECT_TRUE(MessageBoxes().empty());
 }
 

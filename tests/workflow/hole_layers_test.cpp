@@ -9,10 +9,7 @@ using HoleLayers = WorkflowTest;
 HoleLayer Record(int layer, double x0, double y0, double x1, double y1) {
     HoleLayer r;
     r.layer = layer;
-    r.minX = x0;
-    r.minY = y0;
-    r.maxX = x1;
-    r.maxY = y1;
+    r.box = Box{x0, y0, x1, y1};
     return r;
 }
 
@@ -41,13 +38,13 @@ TEST_F(HoleLayers, TwentyPlatesFitAndTheTwentyFirstGivesTheOrientationsMessage) 
         SideViewCount = 20;
         for (int k = 1; k <= 21; ++k) {
             SideViewTable[k].layer = k;
-            SideViewTable[k].minX = k;
-            SideViewTable[k].maxY = 2.0 * k;
+            SideViewTable[k].box.minX = k;
+            SideViewTable[k].box.maxY = 2.0 * k;
         }
         EXPECT_EQ(LoadHoleLayers(HoleLayerDB), 20);
         EXPECT_EQ(HoleLayerDB[20].layer, 20);
-        EXPECT_EQ(HoleLayerDB[20].minX, 20);
-        EXPECT_EQ(HoleLayerDB[20].maxY, 40);
+        EXPECT_EQ(HoleLayerDB[20].box.minX, 20);
+        EXPECT_EQ(HoleLayerDB[20].box.maxY, 40);
         EXPECT_TRUE(MessageBoxes().empty());
         SideViewCount = 21;
         EXPECT_EQ(LoadHoleLayers(HoleLayerDB), -1);

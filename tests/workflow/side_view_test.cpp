@@ -5,12 +5,7 @@ namespace morvel::test {
 namespace {
 
 Box MakeBox(double x0, double y0, double x1, double y1) {
-    Box b;
-    b.minX = x0;
-    b.minY = y0;
-    b.maxX = x1;
-    b.maxY = y1;
-    return b;
+    return Box{x0, y0, x1, y1};
 }
 
 void ExpectBox(const Box& got, const Box& want) {
@@ -23,10 +18,7 @@ void ExpectBox(const Box& got, const Box& want) {
 SideViewPlate Row(int layer, double x0, double y0, double x1, double y1) {
     SideViewPlate p;
     p.layer = layer;
-    p.minX = x0;
-    p.minY = y0;
-    p.maxX = x1;
-    p.maxY = y1;
+    p.box = Box{x0, y0, x1, y1};
     return p;
 }
 
@@ -161,9 +153,9 @@ TEST_F(SideViewTableTest, PlatesMoveToPlaneSixAndAreBoxed) {
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(SideViewTable[i].layer, 99 + i);        // sorted from the top down
-        EXPECT_NEAR(SideViewTable[i].maxY, -10.0 * (i - 1), 1e-6);
-        EXPECT_NEAR(SideViewTable[i].minX, 0, 1e-6);
-        EXPECT_NEAR(SideViewTable[i].maxX, 100, 1e-6);
+        EXPECT_NEAR(SideViewTable[i].box.maxY, -10.0 * (i - 1), 1e-6);
+        EXPECT_NEAR(SideViewTable[i].box.minX, 0, 1e-6);
+        EXPECT_NEAR(SideViewTable[i].box.maxX, 100, 1e-6);
         bool onPlaneSix = false;
         for (const qev::Segment& s : after.segments) {
             if (s.id == SideViewTable[i].ref.id) onPlaneSix = s.projection == 6;

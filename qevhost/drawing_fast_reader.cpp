@@ -145,14 +145,6 @@ enum class Slot : std::uint8_t {
 
 using namespace schema;
 
-template <std::size_t N>
-int FindKey(const std::string_view (&keys)[N], std::string_view key) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (keys[i].size() == key.size() && std::memcmp(keys[i].data(), key.data(), key.size()) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
-
 int KeyOf(Slot slot, std::string_view key) {
     switch (slot) {
     case Slot::Root: return FindKey(RootKeys::kNames, key);
@@ -195,7 +187,7 @@ struct Refused {};
 // bytes, however long it is, and RapidJSON's 32-bit lengths never wrap around.
 class TokenStackAllocator {
 public:
-    static const bool kNeedFree = true;
+    [[maybe_unused]] static constexpr bool kNeedFree = true;   // RapidJSON's allocator concept
     void* Malloc(std::size_t size) { return size ? Held(std::malloc(size)) : nullptr; }
     void* Realloc(void* block, std::size_t oldSize, std::size_t newSize) {
         // The stack grows only when it is full, so oldSize is the length of what it holds.
@@ -350,8 +342,8 @@ bool DrawingHandler::ScalarValue(Kind kind) {
         case SegmentKeys::kProjection: s.projection = IntValue(); break;
         case SegmentKeys::kType: s.type = IntValue(); break;
         case SegmentKeys::kKind:
-            if (TextValue() == "figure") s.kind = qev::SegmentKind::Figure;
-            else if (text_ == "annotation") s.kind = qev::SegmentKind::Annotation;
+            if (TextValue() == kFigureKind) s.kind = qev::SegmentKind::Figure;
+            else if (text_ == kAnnotationKind) s.kind = qev::SegmentKind::Annotation;
             else Refuse();
             break;
         case SegmentKeys::kClosed: s.closed = BoolValue(); break;

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -201,8 +200,9 @@ public:
     static void Free(void* block) { std::free(block); }
 
 private:
+    // Out of memory, the quick reader gives up; the strict reader reads the file again and says why.
     static void* Held(void* block) {
-        if (!block) throw std::bad_alloc();
+        if (!block) Refuse();
         return block;
     }
 };

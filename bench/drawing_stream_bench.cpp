@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <streambuf>
 #include <string>
 
@@ -62,15 +63,33 @@ void BM_DrawingWriterRate(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawingWriterRate)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// The first 0.5 of a drawing file spelt as 309 digits and an exponent, which RapidJSON stops at.
+bool RespellFirstHalf(const std::string& path) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = text.find("0.5");
+    if (at == std::string::npos) return false;
+    text.replace(at, 3, "5" + std::string(308, '0') + "e-309");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(out << text);
+}
+
 // A file of N one-line segments read from disk into qev::Drawing and written back atomically.
 // bytesPerSegment: the heap's peak during one more load and write, divided by N.
-void BM_LoadAndWriteBackOneLineSegments(benchmark::State& state) {
+void LoadAndWriteBack(benchmark::State& state, bool longNumber) {
     const int n = static_cast<int>(state.range(0));
     const std::string source = (ScratchFolder() / "segments.json").string();
     const std::string target = (ScratchFolder() / "segments.out.json").string();
     std::string error;
     if (!qevhost::WriteDrawingFile(source, OneLineSegments(n), error)) {
         state.SkipWithError(error.c_str());
+        return;
+    }
+    if (longNumber && !RespellFirstHalf(source)) {
+        state.SkipWithError("cannot respell a number of the drawing file");
         return;
     }
     auto loadAndWrite = [&] {
@@ -93,7 +112,12 @@ void BM_LoadAndWriteBackOneLineSegments(benchmark::State& state) {
     std::remove(source.c_str());
     std::remove(target.c_str());
 }
+void BM_LoadAndWriteBackOneLineSegments(benchmark::State& state) { LoadAndWriteBack(state, false); }
 BENCHMARK(BM_LoadAndWriteBackOneLineSegments)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The same with one number the quick reader has to read on past RapidJSON's own stop.
+void BM_LoadAndWriteBackWithALongNumber(benchmark::State& state) { LoadAndWriteBack(state, true); }
+BENCHMARK(BM_LoadAndWriteBackWithALongNumber)->Arg(1000000)->Iterations(1)->Unit(benchmark::kSecond);
 
 // N holes on a row over four plates below the plan, the four kinds of generation_bench in turn.
 void WriteHolesSession(int n, const std::string& drawingPath, const std::string& sessionPath, std::string& error) {

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -30,14 +29,17 @@ namespace qevhost {
 namespace {
 
 // A RapidJSON input stream over a text in memory or a stream read in chunks. Peek gives '\0'
-// past the end, and at a NUL byte, which RapidJSON takes for the end of the text.
+// past the end, and at a NUL byte, which RapidJSON takes for the end of the text. A text may be
+// injected to be served before the rest of the input; offsets (Tell) count every byte served.
 class InputText {
 public:
     using Ch = char;
 
     explicit InputText(const std::string& text)
-        : begin_(text.c_str()), current_(begin_), end_(begin_ + text.size()) { SkipBom(); }
-    explicit InputText(std::istream& in) : in_(&in), buffer_(kChunk + 1) {
+        : input_(text.c_str()), inputSize_(text.size()), begin_(input_), current_(begin_), end_(begin_ + inputSize_) {
+        SkipBom();
+    }
+    explicit InputText(std::istream& in) : in_(&in), chunk_(kChunk + 1), previous_(kChunk + 1) {
         Read();
         SkipBom();
     }
@@ -45,13 +47,19 @@ public:
     Ch Peek() const { return *current_; }
     Ch Take() {
         Ch c = *current_;
-        if (current_ != end_ && ++current_ == end_) Read();
+        if (current_ != end_ && ++current_ == end_) Next();
         return c;
     }
-    std::size_t Tell() const { return consumed_ + static_cast<std::size_t>(current_ - begin_); }
+    std::size_t Tell() const { return offset_ + static_cast<std::size_t>(current_ - begin_); }
     // Whether the whole input was read: RapidJSON stops at a NUL byte as at the end.
     bool AtEnd() const { return current_ == end_; }
     bool Failed() const { return in_ && in_->bad(); }
+
+    // The input's bytes from offset from up to here, while they are held (this chunk and the
+    // one before); false once they are gone.
+    bool HeldSince(std::size_t from, std::string& out) const;
+    // Serves text next, then the input from here on.
+    void Inject(std::string text);
 
     // RapidJSON asks for these only when parsing in place, which this reader does not.
     Ch* PutBegin() { return nullptr; }
@@ -62,22 +70,40 @@ public:
 private:
     static constexpr std::size_t kChunk = 1 << 20;
     std::istream* in_ = nullptr;
-    std::vector<char> buffer_;
-    const char* begin_ = nullptr;
+    std::vector<char> chunk_, previous_;   // a stream's latest chunk and the one before it
+    const char* input_ = nullptr;          // the input's latest chunk (a text is one chunk)
+    std::size_t inputSize_ = 0, inputStart_ = 0;          // its size and offset in the input
+    std::size_t previousSize_ = 0, previousStart_ = 0;
+    std::size_t injected_ = 0;   // bytes injected so far: offsets served are the input's plus these
+    std::string injection_;
+    const char* resume_ = nullptr;   // where the input goes on after an injection; null if none
+    bool drained_ = false;
+    const char* begin_ = nullptr;   // what is being served: a chunk or an injection
     const char* current_ = nullptr;
     const char* end_ = nullptr;
-    std::size_t consumed_ = 0;
-    bool drained_ = false;
+    std::size_t offset_ = 0;        // the offset of begin_
 
+    void Next() {
+        if (!resume_) return Read();
+        begin_ = input_;
+        current_ = resume_;
+        end_ = input_ + inputSize_;
+        offset_ = inputStart_ + injected_;
+        resume_ = nullptr;
+    }
     void Read() {
         if (!in_ || drained_) return;
-        consumed_ += static_cast<std::size_t>(end_ - begin_);
-        in_->read(buffer_.data(), static_cast<std::streamsize>(kChunk));
-        auto n = static_cast<std::size_t>(in_->gcount());
-        buffer_[n] = '\0';
-        begin_ = current_ = buffer_.data();
-        end_ = begin_ + n;
-        drained_ = n == 0;
+        chunk_.swap(previous_);
+        previousStart_ = inputStart_;
+        previousSize_ = inputSize_;
+        inputStart_ += inputSize_;
+        in_->read(chunk_.data(), static_cast<std::streamsize>(kChunk));
+        inputSize_ = static_cast<std::size_t>(in_->gcount());
+        chunk_[inputSize_] = '\0';
+        input_ = begin_ = current_ = chunk_.data();
+        end_ = begin_ + inputSize_;
+        offset_ = inputStart_ + injected_;
+        drained_ = inputSize_ == 0;
     }
     // nlohmann skips a UTF-8 byte order mark at the start.
     void SkipBom() {
@@ -86,6 +112,30 @@ private:
     }
 };
 
+bool InputText::HeldSince(std::size_t from, std::string& out) const {
+    if (resume_ || from < injected_) return false;
+    const std::size_t at = from - injected_;   // in the input; every byte since comes from it
+    if (at >= inputStart_) {
+        if (at > inputStart_ + static_cast<std::size_t>(current_ - input_)) return false;
+        out.assign(input_ + (at - inputStart_), current_);
+        return true;
+    }
+    if (!in_ || previousSize_ == 0 || at < previousStart_) return false;
+    out.assign(previous_.data() + (at - previousStart_), previous_.data() + previousSize_);
+    out.append(input_, current_);
+    return true;
+}
+
+void InputText::Inject(std::string text) {
+    const std::size_t at = Tell();
+    injection_ = std::move(text);
+    resume_ = current_;
+    injected_ += injection_.size();
+    begin_ = current_ = injection_.c_str();
+    end_ = begin_ + injection_.size();
+    offset_ = at;
+}
+
 // What a container of the format is; objects have their keys in a table of their own.
 enum class Slot : std::uint8_t {
     Root, Layers, Layer, Views, Segments, Segment, Elements, Element, Line, Circle, Arc, Notes, Note, Holes, Hole,
@@ -93,14 +143,6 @@ enum class Slot : std::uint8_t {
 };
 
 using namespace schema;
-
-template <std::size_t N>
-int FindKey(const std::string_view (&keys)[N], std::string_view key) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (keys[i].size() == key.size() && std::memcmp(keys[i].data(), key.data(), key.size()) == 0)
-            return static_cast<int>(i);
-    return -1;
-}
 
 int KeyOf(Slot slot, std::string_view key) {
     switch (slot) {
@@ -144,7 +186,7 @@ struct Refused {};
 // bytes, however long it is, and RapidJSON's 32-bit lengths never wrap around.
 class TokenStackAllocator {
 public:
-    static const bool kNeedFree = true;
+    [[maybe_unused]] static constexpr bool kNeedFree = true;   // RapidJSON's allocator concept
     void* Malloc(std::size_t size) { return size ? Held(std::malloc(size)) : nullptr; }
     void* Realloc(void* block, std::size_t oldSize, std::size_t newSize) {
         // The stack grows only when it is full, so oldSize is the length of what it holds.
@@ -158,8 +200,9 @@ public:
     static void Free(void* block) { std::free(block); }
 
 private:
+    // Out of memory, the quick reader gives up; the strict reader reads the file again and says why.
     static void* Held(void* block) {
-        if (!block) throw std::bad_alloc();
+        if (!block) Refuse();
         return block;
     }
 };
@@ -177,6 +220,7 @@ public:
         return ScalarValue(Kind::Bool);
     }
     bool RawNumber(const char* str, rapidjson::SizeType length, bool) {
+        if (replaying_ > 0) return Replayed();
         if (length > kLongestText) Refuse();
         text_.assign(str, length);
         return ScalarValue(Kind::Number);
@@ -187,10 +231,16 @@ public:
         return ScalarValue(Kind::String);
     }
     bool Key(const char* str, rapidjson::SizeType length, bool);
-    bool StartObject() { return Open(false); }
-    bool StartArray() { return Open(true); }
+    bool StartObject() { return replaying_ > 0 ? Replayed() : Open(false); }
+    bool StartArray() { return replaying_ > 0 ? Replayed() : Open(true); }
     bool EndObject(rapidjson::SizeType) { return Close(); }
     bool EndArray(rapidjson::SizeType) { return Close(); }
+
+    // RapidJSON refuses some literals nlohmann reads as finite numbers (0e309, or 309 digits
+    // and then e-300) and stops; the number began at offset start. Reads the literal to its end
+    // and takes it as nlohmann would, then sets input up so that a new parse goes on after it:
+    // text that opens the containers around it again, whose events are dropped, comes first.
+    void GoOnAfterLongNumber(InputText& input, std::size_t start);
 
     // After the text parsed: ids assigned where omitted, holes' segments checked.
     void Finish();
@@ -207,6 +257,7 @@ private:
         int ints[3] = {};
     };
     std::vector<Frame> frames_;
+    int replaying_ = 0;   // events of an injected text still to drop
     Kind kind_ = Kind::Null;
     bool bool_ = false;
     std::string text_;
@@ -215,6 +266,10 @@ private:
     IdSet ids_, holeIds_;
     int largestId_ = 0, largestHoleId_ = 0;
 
+    bool Replayed() {
+        --replaying_;
+        return true;
+    }
     bool ScalarValue(Kind kind);
     bool Open(bool array);
     bool Close();
@@ -241,6 +296,7 @@ private:
 };
 
 bool DrawingHandler::Key(const char* str, rapidjson::SizeType length, bool) {
+    if (replaying_ > 0) return Replayed();
     if (length > kLongestText) Refuse();
     Frame& top = frames_.back();
     int key = KeyOf(top.slot, std::string_view(str, length));
@@ -286,8 +342,8 @@ bool DrawingHandler::ScalarValue(Kind kind) {
         case SegmentKeys::kProjection: s.projection = IntValue(); break;
         case SegmentKeys::kType: s.type = IntValue(); break;
         case SegmentKeys::kKind:
-            if (TextValue() == "figure") s.kind = qev::SegmentKind::Figure;
-            else if (text_ == "annotation") s.kind = qev::SegmentKind::Annotation;
+            if (TextValue() == kFigureKind) s.kind = qev::SegmentKind::Figure;
+            else if (text_ == kAnnotationKind) s.kind = qev::SegmentKind::Annotation;
             else Refuse();
             break;
         case SegmentKeys::kClosed: s.closed = BoolValue(); break;
@@ -547,6 +603,60 @@ void DrawingHandler::StoreTriple(const Frame& parent, const Frame& array) {
 
 bool IsIntegerLiteral(const std::string& text) { return text.find_first_of(".eE") == std::string::npos; }
 
+bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'; }
+
+// JSON's number: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool IsJsonNumber(const std::string& text) {
+    std::size_t at = 0;
+    auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - from;
+    };
+    if (at < text.size() && text[at] == '-') ++at;
+    if (at < text.size() && text[at] == '0') ++at;
+    else if (digits() == 0) return false;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (digits() == 0) return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+        if (digits() == 0) return false;
+    }
+    return at == text.size();
+}
+
+bool IsArraySlot(Slot slot) {
+    switch (slot) {
+    case Slot::Layers: case Slot::Segments: case Slot::Elements: case Slot::Notes: case Slot::Holes:
+    case Slot::Steps: case Slot::Ints: case Slot::Numbers: case Slot::Triple:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DrawingHandler::GoOnAfterLongNumber(InputText& input, std::size_t start) {
+    std::string literal;
+    if (!input.HeldSince(start, literal)) Refuse();
+    while (literal.size() <= kLongestText && IsNumberByte(input.Peek())) literal += input.Take();
+    if (literal.size() > kLongestText || !IsJsonNumber(literal)) Refuse();
+    text_ = std::move(literal);
+    ScalarValue(Kind::Number);
+    // Each array reopens with one event, each object with two (its start and a key), and a
+    // stand-in value ends the text, so that what follows in the input continues it.
+    std::string reopen;
+    int events = 1;
+    for (const Frame& f : frames_) {
+        reopen += IsArraySlot(f.slot) ? "[" : "{\"\":";
+        events += IsArraySlot(f.slot) ? 1 : 2;
+    }
+    input.Inject(reopen + "0");
+    replaying_ = events;
+}
+
 // An integer literal within int, as the strict reader's integers are.
 int DrawingHandler::IntValue() const {
     if (kind_ != Kind::Number || !IsIntegerLiteral(text_)) Refuse();
@@ -637,7 +747,13 @@ bool ReadFrom(InputText& input, qev::Drawing& drawing) {
     try {
         rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, TokenStackAllocator> reader;
         constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
-        if (reader.Parse<kFlags>(input, handler).IsError() || input.Failed() || !input.AtEnd()) return false;
+        for (;;) {
+            const rapidjson::ParseResult result = reader.Parse<kFlags>(input, handler);
+            if (!result.IsError()) break;
+            if (result.Code() != rapidjson::kParseErrorNumberTooBig || input.Failed()) return false;
+            handler.GoOnAfterLongNumber(input, result.Offset());
+        }
+        if (input.Failed() || !input.AtEnd()) return false;
         handler.Finish();
     } catch (const Refused&) {
         return false;

@@ -16,6 +16,11 @@ constexpr std::size_t kLongestText = std::size_t{1} << 20;
 
 constexpr std::uint32_t Bit(int key) { return 1u << key; }
 
+// Segments, elements, notes and holes all call their id this; a segment's kinds are spelt so.
+constexpr const char* kIdKey = "id";
+constexpr const char* kFigureKind = "figure";
+constexpr const char* kAnnotationKind = "annotation";
+
 // Each object: its keys as numbers, their names in that order, and the keys it must have.
 struct RootKeys {
     enum Key { kFormat, kVersion, kCurrentLayer, kLayers, kViews, kSegments, kHoles };
@@ -77,5 +82,29 @@ struct StepKeys {
                                                   "chamfer1", "chamfer2", "entry", "attr1", "attr2"};
     static constexpr std::uint32_t kRequired = Bit(kType) | Bit(kDiameter);
 };
+
+// A key's name, by its number.
+constexpr const char* Name(RootKeys::Key key) { return RootKeys::kNames[key].data(); }
+constexpr const char* Name(LayerKeys::Key key) { return LayerKeys::kNames[key].data(); }
+constexpr const char* Name(ViewKeys::Key key) { return ViewKeys::kNames[key].data(); }
+constexpr const char* Name(SegmentKeys::Key key) { return SegmentKeys::kNames[key].data(); }
+constexpr const char* Name(ElementKeys::Key key) { return ElementKeys::kNames[key].data(); }
+constexpr const char* Name(LineKeys::Key key) { return LineKeys::kNames[key].data(); }
+constexpr const char* Name(CircleKeys::Key key) { return CircleKeys::kNames[key].data(); }
+constexpr const char* Name(ArcKeys::Key key) { return ArcKeys::kNames[key].data(); }
+constexpr const char* Name(NoteKeys::Key key) { return NoteKeys::kNames[key].data(); }
+constexpr const char* Name(HoleKeys::Key key) { return HoleKeys::kNames[key].data(); }
+constexpr const char* Name(StepKeys::Key key) { return StepKeys::kNames[key].data(); }
+
+static_assert(SegmentKeys::kNames[SegmentKeys::kId] == kIdKey && ElementKeys::kNames[ElementKeys::kId] == kIdKey &&
+              NoteKeys::kNames[NoteKeys::kId] == kIdKey && HoleKeys::kNames[HoleKeys::kId] == kIdKey);
+
+// The number of key in an object's table of names, or -1 when the object has no such key.
+template <std::size_t N>
+constexpr int FindKey(const std::string_view (&names)[N], std::string_view key) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (names[i] == key) return static_cast<int>(i);
+    return -1;
+}
 
 }  // namespace qevhost::schema

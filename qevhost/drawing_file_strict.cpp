@@ -23,6 +23,8 @@ namespace qevhost {
 
 namespace {
 
+using namespace schema;
+
 // Segments, elements and notes share one id space, as the host hands them out from one counter;
 // holes have their own. firstUse names where an id was claimed first, found again only when
 // an id comes twice.
@@ -52,14 +54,26 @@ private:
 // An id checked as a value but not claimed yet: a segment's own id is claimed before those of
 // its elements, and its fields may come after its elements in the text.
 int ReadOptionalIdValue(ObjectReader& r) {
-    const Json* v = r.Optional("id");
-    return v ? ReadPositiveInt(*v, r.PathOf("id")) : -1;
+    const Json* v = r.Optional(kIdKey);
+    return v ? ReadPositiveInt(*v, r.PathOf(kIdKey)) : -1;
 }
 
 int ReadOptionalId(ObjectReader& r, IdSpace& ids) {
     int id = ReadOptionalIdValue(r);
-    if (id > 0) ids.Claim(id, r.PathOf("id"));
+    if (id > 0) ids.Claim(id, r.PathOf(kIdKey));
     return id;
+}
+
+// A field read with read(value, place); one that is not there is refused.
+template <typename Read>
+auto ReadRequired(ObjectReader& r, const char* key, const Read& read) {
+    return read(r.Required(key), r.PathOf(key));
+}
+
+// An optional field, read with read(value, place) into out when it is there.
+template <typename T, typename Read>
+void ReadOptional(ObjectReader& r, const char* key, T& out, const Read& read) {
+    if (const Json* x = r.Optional(key)) out = read(*x, r.PathOf(key));
 }
 
 QevPoint ToQev(qev::Point p) { return {p.x, p.y}; }
@@ -70,36 +84,36 @@ QevAttr ReadAttr(const Json& v, const Place& place) {
 }
 
 FigureRecord ReadFigure(ObjectReader& r) {
-    static const char* const kKinds[] = {"line", "circle", "arc", "point"};
     int present = 0;
-    for (const char* kind : kKinds) present += r.Has(kind) ? 1 : 0;
+    for (ElementKeys::Key kind : {ElementKeys::kLine, ElementKeys::kCircle, ElementKeys::kArc, ElementKeys::kPoint})
+        present += r.Has(Name(kind)) ? 1 : 0;
     if (present != 1) Refuse(r.Path(), "exactly one of \"line\", \"circle\", \"arc\", \"point\"");
 
     FigureRecord f{};
-    if (const Json* v = r.Optional("line")) {
-        ObjectReader g(*v, r.PathOf("line"));
+    if (const Json* v = r.Optional(Name(ElementKeys::kLine))) {
+        ObjectReader g(*v, r.PathOf(Name(ElementKeys::kLine)));
         f.kind = QEV_FIG_LINE;
-        f.u.line.start = ToQev(ReadPoint(g.Required("start"), g.PathOf("start")));
-        f.u.line.end = ToQev(ReadPoint(g.Required("end"), g.PathOf("end")));
+        f.u.line.start = ToQev(ReadRequired(g, Name(LineKeys::kStart), ReadPoint));
+        f.u.line.end = ToQev(ReadRequired(g, Name(LineKeys::kEnd), ReadPoint));
         g.Finish();
-    } else if (const Json* c = r.Optional("circle")) {
+    } else if (const Json* c = r.Optional(Name(ElementKeys::kCircle))) {
         // A circle of radius 0 is a degenerate entity real drawings hold; it is kept as it is.
-        ObjectReader g(*c, r.PathOf("circle"));
+        ObjectReader g(*c, r.PathOf(Name(ElementKeys::kCircle)));
         f.kind = QEV_FIG_CIRCLE;
-        f.u.circle.centre = ToQev(ReadPoint(g.Required("centre"), g.PathOf("centre")));
-        f.u.circle.radius = ReadNonNegativeNumber(g.Required("radius"), g.PathOf("radius"));
+        f.u.circle.centre = ToQev(ReadRequired(g, Name(CircleKeys::kCentre), ReadPoint));
+        f.u.circle.radius = ReadRequired(g, Name(CircleKeys::kRadius), ReadNonNegativeNumber);
         g.Finish();
-    } else if (const Json* a = r.Optional("arc")) {
-        ObjectReader g(*a, r.PathOf("arc"));
+    } else if (const Json* a = r.Optional(Name(ElementKeys::kArc))) {
+        ObjectReader g(*a, r.PathOf(Name(ElementKeys::kArc)));
         f.kind = QEV_FIG_ARC;
-        f.u.arc.centre = ToQev(ReadPoint(g.Required("centre"), g.PathOf("centre")));
-        f.u.arc.start = ToQev(ReadPoint(g.Required("start"), g.PathOf("start")));
-        f.u.arc.end = ToQev(ReadPoint(g.Required("end"), g.PathOf("end")));
-        f.u.arc.radius = ReadNonNegativeNumber(g.Required("radius"), g.PathOf("radius"));
+        f.u.arc.centre = ToQev(ReadRequired(g, Name(ArcKeys::kCentre), ReadPoint));
+        f.u.arc.start = ToQev(ReadRequired(g, Name(ArcKeys::kStart), ReadPoint));
+        f.u.arc.end = ToQev(ReadRequired(g, Name(ArcKeys::kEnd), ReadPoint));
+        f.u.arc.radius = ReadRequired(g, Name(ArcKeys::kRadius), ReadNonNegativeNumber);
         g.Finish();
     } else {
         f.kind = QEV_FIG_POINT;
-        f.u.point = ToQev(ReadPoint(r.Required("point"), r.PathOf("point")));
+        f.u.point = ToQev(ReadRequired(r, Name(ElementKeys::kPoint), ReadPoint));
     }
     return f;
 }
@@ -132,18 +146,18 @@ bool ReadElementItem(const Json& v, const Place& place, std::size_t index, qev::
                      std::optional<ItemFault>& fault) {
     return ReadListItem(v, place, index, e, fault, [&](ObjectReader& r) {
         e.figure = ReadFigure(r);
-        if (const Json* a = r.Optional("attr")) e.attr = ReadAttr(*a, r.PathOf("attr"));
+        ReadOptional(r, Name(ElementKeys::kAttr), e.attr, ReadAttr);
     });
 }
 
 bool ReadNoteItem(const Json& v, const Place& place, std::size_t index, qev::Note& n,
                   std::optional<ItemFault>& fault) {
     return ReadListItem(v, place, index, n, fault, [&](ObjectReader& r) {
-        n.text = ReadString(r.Required("text"), r.PathOf("text"));
-        n.anchor = ReadPoint(r.Required("anchor"), r.PathOf("anchor"));
-        if (const Json* a = r.Optional("angle")) n.angle = ReadNumber(*a, r.PathOf("angle"));
-        if (const Json* s = r.Optional("charSize")) {
-            Place p = r.PathOf("charSize");
+        n.text = ReadRequired(r, Name(NoteKeys::kText), ReadString);
+        n.anchor = ReadRequired(r, Name(NoteKeys::kAnchor), ReadPoint);
+        ReadOptional(r, Name(NoteKeys::kAngle), n.angle, ReadNumber);
+        if (const Json* s = r.Optional(Name(NoteKeys::kCharSize))) {
+            Place p = r.PathOf(Name(NoteKeys::kCharSize));
             if (!s->is_array() || s->size() != 3) Refuse(p, "three character sizes [width, height, gap]");
             for (std::size_t i = 0; i < 3; ++i) n.charSize[i] = ReadNumber((*s)[i], p.Item(i));
         }
@@ -157,20 +171,20 @@ void ClaimList(const std::vector<Item>& items, const std::optional<ItemFault>& f
     for (std::size_t k = 0; k < items.size(); ++k) {
         if (items[k].id > 0) {
             Place item = list.Item(k);
-            ids.Claim(items[k].id, item.Field("id"));
+            ids.Claim(items[k].id, item.Field(kIdKey));
         }
     }
     if (!fault) return;
     if (fault->id > 0) {
         Place item = list.Item(fault->index);
-        ids.Claim(fault->id, item.Field("id"));
+        ids.Claim(fault->id, item.Field(kIdKey));
     }
     throw fault->error;
 }
 
 qev::SegmentKind ReadKind(const Json& v, const Place& place) {
-    if (v.is_string() && v.get_ref<const std::string&>() == "figure") return qev::SegmentKind::Figure;
-    if (v.is_string() && v.get_ref<const std::string&>() == "annotation") return qev::SegmentKind::Annotation;
+    if (v.is_string() && v.get_ref<const std::string&>() == kFigureKind) return qev::SegmentKind::Figure;
+    if (v.is_string() && v.get_ref<const std::string&>() == kAnnotationKind) return qev::SegmentKind::Annotation;
     Refuse(place, "\"figure\" or \"annotation\"");
 }
 
@@ -180,22 +194,21 @@ void ReadSegmentFields(const Json& fields, const Place& place, qev::Segment& s,
                        IdSpace& ids) {
     ObjectReader r(fields, place);
     s.id = ReadOptionalId(r, ids);
-    if (const Json* x = r.Optional("instance")) s.instance = ReadInt(*x, r.PathOf("instance"));
-    if (const Json* x = r.Optional("layer")) s.layer = ReadInt(*x, r.PathOf("layer"));
-    if (const Json* x = r.Optional("projection")) s.projection = ReadInt(*x, r.PathOf("projection"));
-    if (const Json* x = r.Optional("type")) s.type = ReadInt(*x, r.PathOf("type"));
-    if (const Json* x = r.Optional("kind")) s.kind = ReadKind(*x, r.PathOf("kind"));
-    if (const Json* x = r.Optional("closed")) s.closed = ReadBool(*x, r.PathOf("closed"));
-    if (const Json* x = r.Optional("attributes")) s.attributes = ReadIntArray(*x, r.PathOf("attributes"));
-    if (const Json* x = r.Optional("fixedProjection"))
-        s.fixedProjection = ReadBool(*x, r.PathOf("fixedProjection"));
-    if (const Json* x = r.Optional("elements")) {
-        Place p = r.PathOf("elements");
+    ReadOptional(r, Name(SegmentKeys::kInstance), s.instance, ReadInt);
+    ReadOptional(r, Name(SegmentKeys::kLayer), s.layer, ReadInt);
+    ReadOptional(r, Name(SegmentKeys::kProjection), s.projection, ReadInt);
+    ReadOptional(r, Name(SegmentKeys::kType), s.type, ReadInt);
+    ReadOptional(r, Name(SegmentKeys::kKind), s.kind, ReadKind);
+    ReadOptional(r, Name(SegmentKeys::kClosed), s.closed, ReadBool);
+    ReadOptional(r, Name(SegmentKeys::kAttributes), s.attributes, ReadIntArray);
+    ReadOptional(r, Name(SegmentKeys::kFixedProjection), s.fixedProjection, ReadBool);
+    if (const Json* x = r.Optional(Name(SegmentKeys::kElements))) {
+        Place p = r.PathOf(Name(SegmentKeys::kElements));
         ReadArray(*x, p);   // a stand-in: null when the text had no array there
         ClaimList(s.elements, elementFault, p, ids);
     }
-    if (const Json* x = r.Optional("notes")) {
-        Place p = r.PathOf("notes");
+    if (const Json* x = r.Optional(Name(SegmentKeys::kNotes))) {
+        Place p = r.PathOf(Name(SegmentKeys::kNotes));
         ReadArray(*x, p);
         ClaimList(s.notes, noteFault, p, ids);
     }
@@ -205,17 +218,17 @@ void ReadSegmentFields(const Json& fields, const Place& place, qev::Segment& s,
 qev::HoleStepValue ReadStep(const Json& v, const Place& place) {
     ObjectReader r(v, place);
     qev::HoleStepValue s;
-    s.type = ReadInt(r.Required("type"), r.PathOf("type"));
-    if (const Json* x = r.Optional("layer")) s.layer = ReadInt(*x, r.PathOf("layer"));
+    s.type = ReadRequired(r, Name(StepKeys::kType), ReadInt);
+    ReadOptional(r, Name(StepKeys::kLayer), s.layer, ReadInt);
     // A step of diameter 0 is a degenerate item the command draws as computed.
-    s.diameter = ReadNonNegativeNumber(r.Required("diameter"), r.PathOf("diameter"));
-    if (const Json* x = r.Optional("through")) s.through = ReadBool(*x, r.PathOf("through"));
-    if (const Json* x = r.Optional("depth")) s.depth = ReadNonNegativeNumber(*x, r.PathOf("depth"));
-    if (const Json* x = r.Optional("chamfer1")) s.chamfer1 = ReadNonNegativeNumber(*x, r.PathOf("chamfer1"));
-    if (const Json* x = r.Optional("chamfer2")) s.chamfer2 = ReadNonNegativeNumber(*x, r.PathOf("chamfer2"));
-    if (const Json* x = r.Optional("entry")) s.entry = ReadInt(*x, r.PathOf("entry"));
-    if (const Json* x = r.Optional("attr1")) s.attr1 = ReadAttr(*x, r.PathOf("attr1"));
-    if (const Json* x = r.Optional("attr2")) s.attr2 = ReadAttr(*x, r.PathOf("attr2"));
+    s.diameter = ReadRequired(r, Name(StepKeys::kDiameter), ReadNonNegativeNumber);
+    ReadOptional(r, Name(StepKeys::kThrough), s.through, ReadBool);
+    ReadOptional(r, Name(StepKeys::kDepth), s.depth, ReadNonNegativeNumber);
+    ReadOptional(r, Name(StepKeys::kChamfer1), s.chamfer1, ReadNonNegativeNumber);
+    ReadOptional(r, Name(StepKeys::kChamfer2), s.chamfer2, ReadNonNegativeNumber);
+    ReadOptional(r, Name(StepKeys::kEntry), s.entry, ReadInt);
+    ReadOptional(r, Name(StepKeys::kAttr1), s.attr1, ReadAttr);
+    ReadOptional(r, Name(StepKeys::kAttr2), s.attr2, ReadAttr);
     r.Finish();
     return s;
 }
@@ -224,27 +237,23 @@ qev::Hole ReadHole(const Json& v, const Place& place, IdSpace& holeIds) {
     ObjectReader r(v, place);
     qev::Hole h;
     h.id = ReadOptionalId(r, holeIds);
-    if (const Json* x = r.Optional("excluded")) h.excluded = ReadInt(*x, r.PathOf("excluded"));
-    h.segments = ReadIntArray(r.Required("segments"), r.PathOf("segments"));
-    if (h.segments.empty()) Refuse(r.PathOf("segments"), "at least one segment id");
-    const Json& steps = r.Required("steps");
-    Place p = r.PathOf("steps");
+    ReadOptional(r, Name(HoleKeys::kExcluded), h.excluded, ReadInt);
+    h.segments = ReadRequired(r, Name(HoleKeys::kSegments), ReadIntArray);
+    if (h.segments.empty()) Refuse(r.PathOf(Name(HoleKeys::kSegments)), "at least one segment id");
+    const Json& steps = r.Required(Name(HoleKeys::kSteps));
+    Place p = r.PathOf(Name(HoleKeys::kSteps));
     for (std::size_t i = 0; i < ReadArray(steps, p).size(); ++i) h.steps.push_back(ReadStep(steps[i], p.Item(i)));
     r.Finish();
     return h;
 }
 
 void ReadHeader(ObjectReader& r) {
-    const Json& format = r.Required("format");
-    if (!format.is_string() || format.get_ref<const std::string&>() != schema::kFormatName)
-        Refuse(r.PathOf("format"), std::string("\"") + schema::kFormatName + "\"");
-    const Json& version = r.Required("version");
-    if (!version.is_number_integer() || version.get<long long>() != schema::kFormatVersion)
-        Refuse(r.PathOf("version"), "version 1");
-}
-
-bool IsOneOf(const std::string& key, std::initializer_list<const char*> keys) {
-    return std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
+    const Json& format = r.Required(Name(RootKeys::kFormat));
+    if (!format.is_string() || format.get_ref<const std::string&>() != kFormatName)
+        Refuse(r.PathOf(Name(RootKeys::kFormat)), std::string("\"") + kFormatName + "\"");
+    const Json& version = r.Required(Name(RootKeys::kVersion));
+    if (!version.is_number_integer() || version.get<long long>() != kFormatVersion)
+        Refuse(r.PathOf(Name(RootKeys::kVersion)), "version 1");
 }
 
 // The streaming reader. Depths: 0 the document, 1 its members, 2 the items of "segments" and
@@ -254,7 +263,9 @@ public:
     qev::Drawing drawing;
 
     DrawingSax()
-        : StrictSax(schema::kLongestText), ids_([this](int id) { return FirstUseOfId(id); }), holeIds_([this](int id) { return FirstUseOfHoleId(id); }) {}
+        : StrictSax(kLongestText),
+          ids_([this](int id) { return FirstUseOfId(id); }),
+          holeIds_([this](int id) { return FirstUseOfHoleId(id); }) {}
 
     // After the text parsed without fault: the top level in reading order, then the checks
     // across records. Throws InputError.
@@ -348,10 +359,11 @@ void DrawingSax::Route(bool container, bool array, Json* scalar) {
         if (!rootIsObject_) Skip(container);
         return;
     case 1: {
-        bool list = IsOneOf(rootKey_, {"segments", "holes"});
-        if (list || !IsOneOf(rootKey_, {"format", "version", "currentLayer", "layers", "views"})) {
+        const int key = FindKey(RootKeys::kNames, rootKey_);
+        bool list = key == RootKeys::kSegments || key == RootKeys::kHoles;
+        if (list || key < 0) {
             StandIn(root_, rootKey_, container, array, list);
-            if (list && container && array) outer_ = rootKey_ == "segments" ? List::Segments : List::Holes;
+            if (list && container && array) outer_ = key == RootKeys::kSegments ? List::Segments : List::Holes;
             return;
         }
         return Build(Target::RootMember, container, array, scalar);
@@ -366,7 +378,7 @@ void DrawingSax::Route(bool container, bool array, Json* scalar) {
         if (segmentFault_) return Skip(container);
         if (!container || array) {
             Place doc;
-            Place list = doc.Field("segments");
+            Place list = doc.Field(Name(RootKeys::kSegments));
             segmentFault_ = InputError{list.Item(segments_ - 1).Path(), "an object"};
             return Skip(container);
         }
@@ -376,12 +388,12 @@ void DrawingSax::Route(bool container, bool array, Json* scalar) {
         noteFault_.reset();
         return;
     case 3: {
-        bool list = IsOneOf(segmentKey_, {"elements", "notes"});
-        if (list || !IsOneOf(segmentKey_, {"id", "instance", "layer", "projection", "type", "kind", "closed",
-                                           "attributes", "fixedProjection"})) {
+        const int key = FindKey(SegmentKeys::kNames, segmentKey_);
+        bool list = key == SegmentKeys::kElements || key == SegmentKeys::kNotes;
+        if (list || key < 0) {
             StandIn(segmentFields_, segmentKey_, container, array, list);
             if (list && container && array) {
-                inner_ = segmentKey_ == "elements" ? List::Elements : List::Notes;
+                inner_ = key == SegmentKeys::kElements ? List::Elements : List::Notes;
                 items_ = 0;
             }
             return;
@@ -415,7 +427,7 @@ void DrawingSax::Deliver() {
         AppendMember(segmentFields_, segmentKey_, std::move(value));
         return;
     case Target::Hole: {
-        Place list = doc.Field("holes");
+        Place list = doc.Field(Name(RootKeys::kHoles));
         try {
             drawing.holes.push_back(ReadHole(value, list.Item(holes_ - 1), holeIds_));
         } catch (InputError& e) {
@@ -425,10 +437,10 @@ void DrawingSax::Deliver() {
     }
     case Target::Element:
     case Target::Note: {
-        Place segments = doc.Field("segments");
+        Place segments = doc.Field(Name(RootKeys::kSegments));
         Place segment = segments.Item(segments_ - 1);
         bool elements = target_ == Target::Element;
-        Place list = segment.Field(elements ? "elements" : "notes");
+        Place list = segment.Field(elements ? Name(SegmentKeys::kElements) : Name(SegmentKeys::kNotes));
         Place item = list.Item(items_ - 1);
         if (elements) {
             qev::Element e;
@@ -445,7 +457,7 @@ void DrawingSax::Deliver() {
 void DrawingSax::FinishSegment() {
     if (segmentFault_) return;
     Place doc;
-    Place list = doc.Field("segments");
+    Place list = doc.Field(Name(RootKeys::kSegments));
     try {
         ReadSegmentFields(segmentFields_, list.Item(segments_ - 1), segment_, elementFault_, noteFault_, ids_);
         drawing.segments.push_back(std::move(segment_));
@@ -458,23 +470,23 @@ void DrawingSax::FinishSegment() {
 // being finished comes last.
 std::string DrawingSax::FirstUseOfId(int id) const {
     auto find = [id](const qev::Segment& s, const std::string& path) -> std::string {
-        if (s.id == id) return path + ".id";
+        if (s.id == id) return path + "." + kIdKey;
         for (std::size_t k = 0; k < s.elements.size(); ++k)
-            if (s.elements[k].id == id) return IndexPath(path + ".elements", k) + ".id";
+            if (s.elements[k].id == id) return IndexPath(path + ".elements", k) + "." + kIdKey;
         for (std::size_t k = 0; k < s.notes.size(); ++k)
-            if (s.notes[k].id == id) return IndexPath(path + ".notes", k) + ".id";
+            if (s.notes[k].id == id) return IndexPath(path + ".notes", k) + "." + kIdKey;
         return "";
     };
     for (std::size_t i = 0; i < drawing.segments.size(); ++i) {
-        std::string path = find(drawing.segments[i], IndexPath("segments", i));
+        std::string path = find(drawing.segments[i], IndexPath(Name(RootKeys::kSegments), i));
         if (!path.empty()) return path;
     }
-    return find(segment_, IndexPath("segments", segments_ - 1));
+    return find(segment_, IndexPath(Name(RootKeys::kSegments), segments_ - 1));
 }
 
 std::string DrawingSax::FirstUseOfHoleId(int id) const {
     for (std::size_t i = 0; i < drawing.holes.size(); ++i)
-        if (drawing.holes[i].id == id) return IndexPath("holes", i) + ".id";
+        if (drawing.holes[i].id == id) return IndexPath(Name(RootKeys::kHoles), i) + "." + kIdKey;
     return "";
 }
 
@@ -484,29 +496,30 @@ void DrawingSax::Finish() {
     ObjectReader r(root_, doc);
     ReadHeader(r);
     qev::Drawing& d = drawing;
-    if (const Json* x = r.Optional("currentLayer")) d.currentLayer = ReadInt(*x, r.PathOf("currentLayer"));
-    if (const Json* x = r.Optional("layers")) {
-        Place p = r.PathOf("layers");
+    ReadOptional(r, Name(RootKeys::kCurrentLayer), d.currentLayer, ReadInt);
+    if (const Json* x = r.Optional(Name(RootKeys::kLayers))) {
+        Place p = r.PathOf(Name(RootKeys::kLayers));
         for (std::size_t i = 0; i < ReadArray(*x, p).size(); ++i) {
             ObjectReader l((*x)[i], p.Item(i));
-            int number = ReadInt(l.Required("number"), l.PathOf("number"));
-            std::string name = ReadString(l.Required("name"), l.PathOf("name"));
+            int number = ReadRequired(l, Name(LayerKeys::kNumber), ReadInt);
+            std::string name = ReadRequired(l, Name(LayerKeys::kName), ReadString);
             l.Finish();
-            if (!d.layerNames.emplace(number, name).second) Refuse(l.PathOf("number"), "a layer number not named before");
+            if (!d.layerNames.emplace(number, name).second)
+                Refuse(l.PathOf(Name(LayerKeys::kNumber)), "a layer number not named before");
         }
     }
-    if (const Json* x = r.Optional("views")) {
-        ObjectReader w(*x, r.PathOf("views"));
-        if (const Json* b = w.Optional("plan")) d.views.plan = ReadBox(*b, w.PathOf("plan"));
-        if (const Json* b = w.Optional("side")) d.views.side = ReadBox(*b, w.PathOf("side"));
+    if (const Json* x = r.Optional(Name(RootKeys::kViews))) {
+        ObjectReader w(*x, r.PathOf(Name(RootKeys::kViews)));
+        ReadOptional(w, Name(ViewKeys::kPlan), d.views.plan, ReadBox);
+        ReadOptional(w, Name(ViewKeys::kSide), d.views.side, ReadBox);
         w.Finish();
     }
-    if (const Json* x = r.Optional("segments")) {
-        ReadArray(*x, r.PathOf("segments"));
+    if (const Json* x = r.Optional(Name(RootKeys::kSegments))) {
+        ReadArray(*x, r.PathOf(Name(RootKeys::kSegments)));
         if (segmentFault_) throw *segmentFault_;
     }
-    if (const Json* x = r.Optional("holes")) {
-        ReadArray(*x, r.PathOf("holes"));
+    if (const Json* x = r.Optional(Name(RootKeys::kHoles))) {
+        ReadArray(*x, r.PathOf(Name(RootKeys::kHoles)));
         if (holeFault_) throw *holeFault_;
     }
     r.Finish();
@@ -515,20 +528,20 @@ void DrawingSax::Finish() {
     segmentIds.reserve(d.segments.size());
     for (std::size_t i = 0; i < d.segments.size(); ++i) {
         qev::Segment& s = d.segments[i];
-        std::string p = IndexPath("segments", i);
+        std::string p = IndexPath(Name(RootKeys::kSegments), i);
         ids_.AssignIfMissing(s.id, p);
         segmentIds.push_back(s.id);
-        for (qev::Element& e : s.elements) ids_.AssignIfMissing(e.id, FieldPath(p, "elements"));
-        for (qev::Note& n : s.notes) ids_.AssignIfMissing(n.id, FieldPath(p, "notes"));
+        for (qev::Element& e : s.elements) ids_.AssignIfMissing(e.id, FieldPath(p, Name(SegmentKeys::kElements)));
+        for (qev::Note& n : s.notes) ids_.AssignIfMissing(n.id, FieldPath(p, Name(SegmentKeys::kNotes)));
     }
     std::sort(segmentIds.begin(), segmentIds.end());
     for (std::size_t i = 0; i < d.holes.size(); ++i) {
         qev::Hole& h = d.holes[i];
-        std::string p = IndexPath("holes", i);
+        std::string p = IndexPath(Name(RootKeys::kHoles), i);
         holeIds_.AssignIfMissing(h.id, p);
         for (std::size_t k = 0; k < h.segments.size(); ++k) {
             if (!std::binary_search(segmentIds.begin(), segmentIds.end(), h.segments[k]))
-                Refuse(IndexPath(FieldPath(p, "segments"), k),
+                Refuse(IndexPath(FieldPath(p, Name(HoleKeys::kSegments)), k),
                        "the id of a segment of this drawing (there is no segment " + std::to_string(h.segments[k]) + ")");
         }
     }

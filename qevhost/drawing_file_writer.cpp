@@ -14,6 +14,8 @@ namespace qevhost {
 
 namespace {
 
+using namespace schema;
+
 // ---- writing ----------------------------------------------------------------------------------
 
 struct WriteError { std::string what; };
@@ -72,42 +74,42 @@ void DrawingWriter::Element(const qev::Element& e, const std::string& segmentWhe
     bool finite = std::all_of(std::begin(g.u.raw), std::end(g.u.raw), [](double v) { return std::isfinite(v); });
     std::string place = finite ? std::string() : where();
     f_.Clear();
-    f_.BeginObject().Key("id").Integer(e.id);
+    f_.BeginObject().Key(kIdKey).Integer(e.id);
     switch (g.kind) {
     case QEV_FIG_LINE:
-        f_.Key("line").BeginObject().Key("start");
+        f_.Key(Name(ElementKeys::kLine)).BeginObject().Key(Name(LineKeys::kStart));
         Point(g.u.line.start, place);
-        f_.Key("end");
+        f_.Key(Name(LineKeys::kEnd));
         Point(g.u.line.end, place);
         f_.End();
         break;
     case QEV_FIG_CIRCLE:
-        f_.Key("circle").BeginObject().Key("centre");
+        f_.Key(Name(ElementKeys::kCircle)).BeginObject().Key(Name(CircleKeys::kCentre));
         Point(g.u.circle.centre, place);
-        f_.Key("radius");
+        f_.Key(Name(CircleKeys::kRadius));
         Number(g.u.circle.radius, place);
         f_.End();
         break;
     case QEV_FIG_ARC:
-        f_.Key("arc").BeginObject().Key("centre");
+        f_.Key(Name(ElementKeys::kArc)).BeginObject().Key(Name(ArcKeys::kCentre));
         Point(g.u.arc.centre, place);
-        f_.Key("start");
+        f_.Key(Name(ArcKeys::kStart));
         Point(g.u.arc.start, place);
-        f_.Key("end");
+        f_.Key(Name(ArcKeys::kEnd));
         Point(g.u.arc.end, place);
-        f_.Key("radius");
+        f_.Key(Name(ArcKeys::kRadius));
         Number(g.u.arc.radius, place);
         f_.End();
         break;
     case QEV_FIG_POINT:
-        f_.Key("point");
+        f_.Key(Name(ElementKeys::kPoint));
         Point(g.u.point, place);
         break;
     default:
         throw WriteError{where() + " has figure kind " + std::to_string(g.kind) +
                          ", which a drawing file cannot hold (line, circle, arc or point)"};
     }
-    f_.Key("attr");
+    f_.Key(Name(ElementKeys::kAttr));
     Attr(e.attr);
     f_.End();
     out_.Item(f_);
@@ -116,11 +118,11 @@ void DrawingWriter::Element(const qev::Element& e, const std::string& segmentWhe
 void DrawingWriter::Note(const qev::Note& n, const std::string& segmentWhere) {
     std::string where = segmentWhere + " note " + std::to_string(n.id);
     f_.Clear();
-    f_.BeginObject().Key("id").Integer(n.id).Key("text").String(n.text).Key("anchor");
+    f_.BeginObject().Key(kIdKey).Integer(n.id).Key(Name(NoteKeys::kText)).String(n.text).Key(Name(NoteKeys::kAnchor));
     Point(n.anchor.x, n.anchor.y, where);
-    f_.Key("angle");
+    f_.Key(Name(NoteKeys::kAngle));
     Number(n.angle, where);
-    f_.Key("charSize").BeginArray();
+    f_.Key(Name(NoteKeys::kCharSize)).BeginArray();
     for (double c : n.charSize) Number(c, where);
     f_.End().End();
     out_.Item(f_);
@@ -131,22 +133,22 @@ void DrawingWriter::Segment(const qev::Segment& s) {
     std::string where = "segment " + std::to_string(s.id);
     bool annotation = s.kind == qev::SegmentKind::Annotation;
     out_.BeginObject();
-    out_.Member("id", Scalar().Integer(s.id));
-    out_.Member("instance", Scalar().Integer(s.instance));
-    out_.Member("layer", Scalar().Integer(s.layer));
-    out_.Member("projection", Scalar().Integer(s.projection));
-    out_.Member("type", Scalar().Integer(s.type));
-    out_.Member("kind", Scalar().String(annotation ? "annotation" : "figure"));
-    out_.Member("closed", Scalar().Bool(s.closed));
+    out_.Member(kIdKey, Scalar().Integer(s.id));
+    out_.Member(Name(SegmentKeys::kInstance), Scalar().Integer(s.instance));
+    out_.Member(Name(SegmentKeys::kLayer), Scalar().Integer(s.layer));
+    out_.Member(Name(SegmentKeys::kProjection), Scalar().Integer(s.projection));
+    out_.Member(Name(SegmentKeys::kType), Scalar().Integer(s.type));
+    out_.Member(Name(SegmentKeys::kKind), Scalar().String(annotation ? kAnnotationKind : kFigureKind));
+    out_.Member(Name(SegmentKeys::kClosed), Scalar().Bool(s.closed));
     Scalar();
     Ints(s.attributes);
-    out_.Member("attributes", f_);
-    out_.Member("fixedProjection", Scalar().Bool(s.fixedProjection));
+    out_.Member(Name(SegmentKeys::kAttributes), f_);
+    out_.Member(Name(SegmentKeys::kFixedProjection), Scalar().Bool(s.fixedProjection));
     if (!annotation || !s.elements.empty()) {
         if (s.elements.empty()) {
-            out_.Member("elements", Scalar().BeginArray().End());
+            out_.Member(Name(SegmentKeys::kElements), Scalar().BeginArray().End());
         } else {
-            out_.MemberKey("elements");
+            out_.MemberKey(Name(SegmentKeys::kElements));
             out_.BeginArray();
             for (const qev::Element& e : s.elements) Element(e, where);
             out_.End();
@@ -154,9 +156,9 @@ void DrawingWriter::Segment(const qev::Segment& s) {
     }
     if (annotation || !s.notes.empty()) {
         if (s.notes.empty()) {
-            out_.Member("notes", Scalar().BeginArray().End());
+            out_.Member(Name(SegmentKeys::kNotes), Scalar().BeginArray().End());
         } else {
-            out_.MemberKey("notes");
+            out_.MemberKey(Name(SegmentKeys::kNotes));
             out_.BeginArray();
             for (const qev::Note& n : s.notes) Note(n, where);
             out_.End();
@@ -166,17 +168,18 @@ void DrawingWriter::Segment(const qev::Segment& s) {
 }
 
 void DrawingWriter::Step(const qev::HoleStepValue& s, const std::string& where) {
-    f_.BeginObject().Key("type").Integer(s.type).Key("layer").Integer(s.layer).Key("diameter");
+    f_.BeginObject().Key(Name(StepKeys::kType)).Integer(s.type).Key(Name(StepKeys::kLayer)).Integer(s.layer);
+    f_.Key(Name(StepKeys::kDiameter));
     Number(s.diameter, where);
-    f_.Key("through").Bool(s.through).Key("depth");
+    f_.Key(Name(StepKeys::kThrough)).Bool(s.through).Key(Name(StepKeys::kDepth));
     Number(s.depth, where);
-    f_.Key("chamfer1");
+    f_.Key(Name(StepKeys::kChamfer1));
     Number(s.chamfer1, where);
-    f_.Key("chamfer2");
+    f_.Key(Name(StepKeys::kChamfer2));
     Number(s.chamfer2, where);
-    f_.Key("entry").Integer(s.entry).Key("attr1");
+    f_.Key(Name(StepKeys::kEntry)).Integer(s.entry).Key(Name(StepKeys::kAttr1));
     Attr(s.attr1);
-    f_.Key("attr2");
+    f_.Key(Name(StepKeys::kAttr2));
     Attr(s.attr2);
     f_.End();
 }
@@ -190,9 +193,10 @@ void DrawingWriter::Hole(const qev::Hole& h) {
 
 void DrawingWriter::HoleValue(const qev::Hole& h) {
     std::string where = "hole " + std::to_string(h.id);
-    f_.BeginObject().Key("id").Integer(h.id).Key("excluded").Integer(h.excluded).Key("segments");
+    f_.BeginObject().Key(kIdKey).Integer(h.id).Key(Name(HoleKeys::kExcluded)).Integer(h.excluded);
+    f_.Key(Name(HoleKeys::kSegments));
     Ints(h.segments);
-    f_.Key("steps").BeginArray();
+    f_.Key(Name(HoleKeys::kSteps)).BeginArray();
     for (const qev::HoleStepValue& s : h.steps) Step(s, where);
     f_.End().End();
 }
@@ -200,18 +204,18 @@ void DrawingWriter::HoleValue(const qev::Hole& h) {
 void DrawingWriter::Layers(const qev::Drawing& d) {
     f_.BeginArray();
     for (const auto& [number, name] : d.layerNames)
-        f_.BeginObject().Key("number").Integer(number).Key("name").String(name).End();
+        f_.BeginObject().Key(Name(LayerKeys::kNumber)).Integer(number).Key(Name(LayerKeys::kName)).String(name).End();
     f_.End();
 }
 
 void DrawingWriter::Views(const qev::Drawing& d) {
     f_.BeginObject();
     if (d.views.plan) {
-        f_.Key("plan");
+        f_.Key(Name(ViewKeys::kPlan));
         Box(*d.views.plan, "the plan view");
     }
     if (d.views.side) {
-        f_.Key("side");
+        f_.Key(Name(ViewKeys::kSide));
         Box(*d.views.side, "the side view");
     }
     f_.End();
@@ -219,14 +223,14 @@ void DrawingWriter::Views(const qev::Drawing& d) {
 
 // The fields before the lists, as members of the fragment's open object.
 void DrawingWriter::Header(const qev::Drawing& d) {
-    f_.Key("format").String(schema::kFormatName).Key("version").Integer(schema::kFormatVersion);
-    f_.Key("currentLayer").Integer(d.currentLayer);
+    f_.Key(Name(RootKeys::kFormat)).String(kFormatName).Key(Name(RootKeys::kVersion)).Integer(kFormatVersion);
+    f_.Key(Name(RootKeys::kCurrentLayer)).Integer(d.currentLayer);
     if (!d.layerNames.empty()) {
-        f_.Key("layers");
+        f_.Key(Name(RootKeys::kLayers));
         Layers(d);
     }
     if (d.views.plan || d.views.side) {
-        f_.Key("views");
+        f_.Key(Name(RootKeys::kViews));
         Views(d);
     }
 }
@@ -237,7 +241,7 @@ void DrawingWriter::Write(const qev::Drawing& d) {
         f_.Clear();
         f_.BeginObject();
         Header(d);
-        f_.Key("segments").BeginArray().End().Key("holes").BeginArray();
+        f_.Key(Name(RootKeys::kSegments)).BeginArray().End().Key(Name(RootKeys::kHoles)).BeginArray();
         for (const qev::Hole& h : d.holes) HoleValue(h);
         f_.End().End();
         out_.Document(f_);
@@ -245,16 +249,17 @@ void DrawingWriter::Write(const qev::Drawing& d) {
     }
     // A segment never fits on a line, so neither does the drawing around it.
     out_.BeginObject();
-    out_.Member("format", Scalar().String(schema::kFormatName));
-    out_.Member("version", Scalar().Integer(schema::kFormatVersion));
-    out_.Member("currentLayer", Scalar().Integer(d.currentLayer));
+    out_.Member(Name(RootKeys::kFormat), Scalar().String(kFormatName));
+    out_.Member(Name(RootKeys::kVersion), Scalar().Integer(kFormatVersion));
+    out_.Member(Name(RootKeys::kCurrentLayer), Scalar().Integer(d.currentLayer));
     if (!d.layerNames.empty()) {
         // A list of objects, so always spread.
-        out_.MemberKey("layers");
+        out_.MemberKey(Name(RootKeys::kLayers));
         out_.BeginArray();
         for (const auto& [number, name] : d.layerNames) {
             f_.Clear();
-            f_.BeginObject().Key("number").Integer(number).Key("name").String(name).End();
+            f_.BeginObject().Key(Name(LayerKeys::kNumber)).Integer(number);
+            f_.Key(Name(LayerKeys::kName)).String(name).End();
             out_.Item(f_);
         }
         out_.End();
@@ -262,16 +267,16 @@ void DrawingWriter::Write(const qev::Drawing& d) {
     if (d.views.plan || d.views.side) {
         f_.Clear();
         Views(d);
-        out_.Member("views", f_);
+        out_.Member(Name(RootKeys::kViews), f_);
     }
-    out_.MemberKey("segments");
+    out_.MemberKey(Name(RootKeys::kSegments));
     out_.BeginArray();
     for (const qev::Segment& s : d.segments) Segment(s);
     out_.End();
     if (d.holes.empty()) {
-        out_.Member("holes", Scalar().BeginArray().End());
+        out_.Member(Name(RootKeys::kHoles), Scalar().BeginArray().End());
     } else {
-        out_.MemberKey("holes");
+        out_.MemberKey(Name(RootKeys::kHoles));
         out_.BeginArray();
         for (const qev::Hole& h : d.holes) Hole(h);
         out_.End();

@@ -530,6 +530,10 @@ void ExpectReadersAgree(const std::string& text) {
     ASSERT_EQ(fastOk, strictOk) << (strictOk ? "the quick reader refused a valid file" : error) << "\n"
                                 << text.substr(0, 400);
     if (fastOk) ExpectSameDrawing(fast, strict);
+    qev::Drawing fastStream;
+    std::istringstream in(text);
+    ASSERT_EQ(qevhost::FastReadDrawing(in, fastStream), strictOk) << "read from a stream";
+    if (strictOk) ExpectSameDrawing(fastStream, strict);
 }
 
 std::string ReadCorpusFile(const fs::path& path) {
@@ -615,6 +619,25 @@ TEST(DrawingFastReader, FollowsTheStrictReaderWhereTheLibrariesDiffer) {
              "holes": [ { "segments": [1], "steps": [ { "type": 1, "diameter": 4, "attr1": [4, 5, 6, 7] } ] } ] })"},
         {"segment fields of every kind", WithSegments(R"({ "fixedProjection": false, "attributes": [], "closed": true,
              "kind": "figure", "type": -2, "projection": 3, "layer": 4, "instance": 0, "id": 6, "notes": [], "elements": [] })")},
+        // RapidJSON stops at these; the quick reader reads them on as nlohmann does.
+        {"zero with an exponent past the double range", atPoint("[0e309, 0]")},
+        {"zero with a fraction and a long exponent", atPoint("[-0.000e99999999999, 1]")},
+        {"309 digits, then e-300", atPoint("[" + std::string(309, '9') + "e-300, 0]")},
+        {"309 digits, a fraction, then e-300", atPoint("[-" + std::string(309, '9') + ".5e-300, 0]")},
+        {"the largest double, every digit written", atPoint("[17976931348623157" + std::string(292, '0') + ", 0]")},
+        {"such numbers in every kind of place",
+         R"({ "format": "qev-drawing", "version": 1, "views": { "plan": [0e309, 0, 1, 1] },
+             "segments": [ { "id": 1, "kind": "annotation",
+               "notes": [ { "text": "x", "anchor": [0E+400, 1], "angle": )" + std::string(320, '1') + R"(e-300,
+                            "charSize": [1, 0.0e999, 3] } ] } ],
+             "holes": [ { "segments": [1], "steps": [ { "type": 1, "diameter": 0e310, "depth": 0e311 } ] } ] })"},
+        {"such a number as an id", WithSegments(R"({ "id": 0e309 })")},
+        {"such a number as a layer", WithSegments(R"({ "layer": )" + std::string(309, '9') + "e-300 }")},
+        {"such a number that is infinite", atPoint("[" + std::string(400, '9') + ", 0]")},
+        {"such a number, then a sign", atPoint("[0e309-1, 0]")},
+        {"such a number, then a point", atPoint("[0e309.5, 0]")},
+        {"such a number as the document", "0e309"},
+        {"such a number in an unknown field", WithSegments(R"({ "colour": 0e309 })")},
         {"the longest text", withNote(std::string(1 << 20, 'a'))},
         {"a byte past the longest text", withNote(std::string((1 << 20) + 1, 'a'))},
         {"the longest text spelt in six times as many bytes", withNote(escapedA)},
@@ -625,6 +648,21 @@ TEST(DrawingFastReader, FollowsTheStrictReaderWhereTheLibrariesDiffer) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ExpectReadersAgree(row.text);
+    }
+}
+
+// A stream is read in chunks of 1 MiB: a number RapidJSON stops at may begin in one and end in
+// the next, or end where a chunk does.
+TEST(DrawingFastReader, ReadsNumbersRapidJsonStopsAtAcrossTheStreamsChunks) {
+    const std::size_t chunk = std::size_t{1} << 20;
+    const std::string number = std::string(309, '9') + "e-300";
+    for (std::size_t before : {std::size_t{0}, std::size_t{1}, std::size_t{200}, number.size() - 1, number.size()}) {
+        SCOPED_TRACE("the first chunk holds " + std::to_string(before) + " bytes of the number");
+        std::string text = WithSegments(R"({ "kind": "annotation", "notes": [ { "text": "", "anchor": [0, 0] } ] }, )" +
+                                        std::string(R"({ "elements": [ { "point": [)") + number + ", 0] } ] }");
+        text.insert(text.find(R"("text": ")") + 9, std::string(chunk - before - text.find(number), 'p'));
+        ASSERT_EQ(text.find(number), chunk - before);
+        ExpectReadersAgree(text);
     }
 }
 

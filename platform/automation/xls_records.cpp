@@ -123,8 +123,10 @@ private:
     bool ReadChain(const std::vector<std::uint32_t>& table, std::uint32_t start, std::size_t size, std::string& out,
                    bool mini = false) const {
         out.clear();
+        // A chain longer than the sectors there are loops: it ends before it outgrows the file.
+        const std::size_t sectors = mini ? miniStream_.size() / size : file_.size() / sectorSize_;
         for (std::uint32_t n = start, hops = 0; n != kEndOfChain; n = table[n], ++hops) {
-            if (n >= table.size() || hops > table.size()) return false;
+            if (n >= table.size() || hops > sectors) return false;
             if (mini) {
                 const std::size_t at = static_cast<std::size_t>(n) * size;
                 if (at + size > miniStream_.size()) return false;

@@ -175,6 +175,11 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
             error = option + " " + *path + ": is a folder, not a file name";
             return false;
         }
+        // A device or a FIFO would be replaced by the output's rename.
+        if (fs::exists(p, ec) && !fs::is_regular_file(p, ec)) {
+            error = option + " " + *path + ": is not a regular file (a device, a FIFO or a socket); it is left as it is";
+            return false;
+        }
         if (const std::string role = qevhost::SettingsFileRole(*path); !role.empty()) {
             error = option + " " + *path + ": the same file as an input file (" + role + ")";
             return false;

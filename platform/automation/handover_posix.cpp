@@ -5,6 +5,7 @@
 #include "platform/qevlib/host_control.h"
 #include "platform/system/system.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -37,7 +38,13 @@ int Launch(std::vector<std::string> argv, const std::string& path, pid_t& pid) {
     posix_spawnattr_init(&attributes);
     // Its own session and no terminal input: the viewer outlives and never steals from the host.
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    // The host may ignore SIGPIPE and SIGXFSZ for itself; the user's program starts with neither ignored.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF);
     const int result = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

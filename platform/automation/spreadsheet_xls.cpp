@@ -317,6 +317,7 @@ private:
 std::wstring ReaderVerdict(const std::string& code) {
     if (code == "password") return L"it is password protected";
     if (code == "sheetname") return L"its sheet list is damaged";
+    if (code == "nohandle") return L"FreeXL cannot read it (it gives no workbook for it)";
     char* end = nullptr;
     const long n = std::strtol(code.c_str(), &end, 10);
     return end != code.c_str() && *end == 0 ? FreeXlReason(static_cast<int>(n)) : L"the workbook is damaged";

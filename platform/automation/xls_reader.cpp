@@ -3,6 +3,7 @@
 // because FreeXL can crash on a damaged file; the host then only sees a reader that stopped.
 // Input and output are one socket (stdin and stdout); the frames are in xls_protocol.h.
 #include "platform/automation/xls_protocol.h"
+#include "platform/automation/xls_records.h"
 
 #include <freexl.h>
 
@@ -12,7 +13,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,44 @@ int ReadFrame(std::string& payload) {
     _exit(status);
 }
 
+// Workbooks larger than this are read by FreeXL alone.
+constexpr std::streamsize kMaxRecordFile = 256 << 20;
+
+// What the workbook's own records hold for the cells FreeXL gives no number: formulas (no value)
+// and dates and times (a text without the fraction of a day). The records of a sheet are used
+// only when the sheet lists agree, so that no cell is taken from another sheet.
+std::vector<const xlsrecords::RecordSheet*> MatchRecordSheets(const std::vector<xlsrecords::RecordSheet>& read,
+                                                               const std::vector<std::string>& names) {
+    std::vector<const xlsrecords::RecordSheet*> matched(names.size(), nullptr);
+    if (read.size() != names.size()) return matched;
+    for (std::size_t s = 0; s < names.size(); ++s)
+        if (read[s].name == names[s]) matched[s] = &read[s];
+    return matched;
+}
+
+std::vector<xlsrecords::RecordSheet> ReadRecords(const char* path) {
+    std::vector<xlsrecords::RecordSheet> sheets;
+    std::ifstream in(path, std::ios::binary);
+    std::string file;
+    if (in) file.assign(std::istreambuf_iterator<char>(in), {});
+    if (static_cast<std::streamsize>(file.size()) > kMaxRecordFile || !xlsrecords::ReadRecordSheets(file, sheets))
+        sheets.clear();
+    return sheets;
+}
+
+// true when the records had a value for the cell FreeXL gave none or a date text.
+bool AddRecordCell(xlsproto::AnswerWriter& out, unsigned int row, unsigned int column, const FreeXL_CellValue& cell,
+                   const xlsrecords::RecordSheet* records) {
+    const bool replaced = cell.type == FREEXL_CELL_NULL || cell.type == FREEXL_CELL_DATE ||
+                          cell.type == FREEXL_CELL_DATETIME || cell.type == FREEXL_CELL_TIME;
+    if (records == nullptr || !replaced) return false;
+    const auto found = records->cells.find(xlsrecords::CellKey(row, column));
+    if (found == records->cells.end()) return false;
+    if (found->second.isText) out.AddText(row, column, found->second.text.c_str());
+    else out.AddNumber(row, column, found->second.number);
+    return true;
+}
+
 void AddCell(xlsproto::AnswerWriter& out, unsigned int row, unsigned int column, const FreeXL_CellValue& cell) {
     switch (cell.type) {
     case FREEXL_CELL_INT:
@@ -86,7 +128,8 @@ void AddCell(xlsproto::AnswerWriter& out, unsigned int row, unsigned int column,
 }
 
 // The non-empty cells of one sheet, row by row; a sheet FreeXL cannot select has none.
-std::string SheetAnswer(const void* handle, unsigned int sheets, std::uint16_t sheet) {
+std::string SheetAnswer(const void* handle, unsigned int sheets, std::uint16_t sheet,
+                        const std::vector<const xlsrecords::RecordSheet*>& records) {
     xlsproto::AnswerWriter out;
     if (sheet >= sheets) {
         out.Refusal(false, "nosheet");
@@ -104,7 +147,8 @@ std::string SheetAnswer(const void* handle, unsigned int sheets, std::uint16_t s
     for (unsigned int r = 0; r < lastRow; ++r) {
         for (unsigned int c = 0; c < lastColumn; ++c) {
             FreeXL_CellValue cell{};
-            if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &cell) == FREEXL_OK)
+            if (freexl_get_cell_value(handle, r, static_cast<unsigned short>(c), &cell) == FREEXL_OK &&
+                !AddRecordCell(out, r, c, cell, records[sheet]))
                 AddCell(out, r, c, cell);
         }
     }
@@ -118,6 +162,8 @@ int main(int argc, char** argv) {
     const void* handle = nullptr;
     const int opened = freexl_open(argv[1], &handle);
     if (opened != FREEXL_OK) Refuse(std::to_string(opened).c_str(), 1);
+    // FreeXL 1.0.6 says OK and gives no workbook for some it cannot read (long shared texts).
+    if (handle == nullptr) Refuse("nohandle", 1);
     unsigned int info = 0;
     if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
         Refuse("password", 1);
@@ -126,12 +172,16 @@ int main(int argc, char** argv) {
     if (sheets > 0xFFFF) sheets = 0xFFFF;
     xlsproto::AnswerWriter opening;
     opening.BeginOpening();
+    std::vector<std::string> names;
     for (unsigned int s = 0; s < sheets; ++s) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK)
             Refuse("sheetname", 1);
         opening.AddSheetName(name);
+        names.emplace_back(name);
     }
+    const std::vector<xlsrecords::RecordSheet> read = ReadRecords(argv[1]);
+    const std::vector<const xlsrecords::RecordSheet*> records = MatchRecordSheets(read, names);
     if (!WriteAll(opening.Finish())) _exit(1);
     std::string request;
     for (;;) {
@@ -139,6 +189,6 @@ int main(int argc, char** argv) {
         std::uint16_t sheet = 0;
         if (got == 0) _exit(0);
         if (got < 0 || !xlsproto::DecodeSheetRequest(request, sheet)) _exit(3);
-        if (!WriteAll(SheetAnswer(handle, sheets, sheet))) _exit(1);
+        if (!WriteAll(SheetAnswer(handle, sheets, sheet, records))) _exit(1);
     }
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <streambuf>
 #include <string_view>
@@ -110,8 +111,14 @@ private:
 bool WriteContent(int fd, const ContentWriter& write, bool& produced, std::string& writeError, int& saved) {
     FdStreamBuf buffer(fd);
     std::ostream out(&buffer);
-    produced = write(out, writeError);
-    out.flush();
+    // A writer that throws abandons the file like one that refuses: the temporary must still go.
+    try {
+        produced = write(out, writeError);
+        out.flush();
+    } catch (const std::exception& e) {
+        produced = false;
+        writeError = std::string("the content could not be produced: ") + e.what();
+    }
     if (produced && out.good() && buffer.Errno() == 0) return true;
     // 0 when the content itself was refused: only a failed write has a cause of its own.
     saved = buffer.Errno() != 0 || !produced ? buffer.Errno() : EIO;

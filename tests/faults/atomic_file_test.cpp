@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,19 @@ TEST_F(AtomicFile, AWriteThatFailsSaysWhy) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Names(), "");
+}
+
+TEST_F(AtomicFile, AContentWriterThatThrowsLeavesNothingBehind) {
+    std::string error;
+    EXPECT_FALSE(platform::WriteFileAtomically(
+        At("out.json"),
+        [](std::ostream& out, std::string&) -> bool {
+            out << "half";
+            throw std::runtime_error("out of memory");
+        },
+        error));
+    EXPECT_NE(error.find("out of memory"), std::string::npos) << error;
     EXPECT_EQ(Names(), "");
 }
 

@@ -7,6 +7,9 @@ the script together with the fixtures.
 """
 import datetime
 import os
+import shutil
+import subprocess
+import tempfile
 
 import xlwt
 
@@ -54,6 +57,32 @@ def with_cell(rows, k, c, value):
     rows = [list(r) for r in rows]
     rows[k - 1][c - 1] = value
     return rows
+
+
+def formulas_workbook():
+    """formulas.xls: good.xls's tables with bolt columns B and E and every pitch as formulas. Their
+    results are cached only by a program that computes them: LibreOffice converts the workbook.
+    Without soffice the committed file stays."""
+    soffice = shutil.which("soffice")
+    if soffice is None:
+        print("soffice not found: formulas.xls kept as it is")
+        return
+    book = xlwt.Workbook()
+    ws = sheet(book, "BOLT", BOLT_HEADING, [])
+    for r, row in enumerate(bolt_rows(3), start=1):
+        for c, value in enumerate(row):
+            ws.write(r, c, xlwt.Formula(f"{value - 1}+1") if c in (1, 4) else value)
+    ws = sheet(book, "TAP", TAP_HEADING, [])
+    for r, (d, _) in enumerate(tap_rows(3), start=1):
+        ws.write(r, 0, d)
+        ws.write(r, 1, xlwt.Formula(f"{r}/8"))
+    with tempfile.TemporaryDirectory() as scratch:
+        source = os.path.join(scratch, "formulas.xls")
+        book.save(source)
+        converted = os.path.join(scratch, "out")
+        subprocess.run([soffice, f"-env:UserInstallation=file://{scratch}/profile", "--headless", "--convert-to",
+                        "xls", "--outdir", converted, source], check=True, capture_output=True)
+        shutil.copyfile(os.path.join(converted, "formulas.xls"), os.path.join(OUT, "formulas.xls"))
 
 
 def main():
@@ -136,6 +165,26 @@ def main():
         else:
             taps = with_cell(taps, k, c, value)
         workbook(name, [("BOLT", BOLT_HEADING, bolts), ("TAP", TAP_HEADING, taps)])
+
+    # Numbers FreeXL hands over as date or time texts, or not at all (formulas): the same tables
+    # as good.xls's must come out of them.
+    date_rows = bolt_rows(3)
+    book = xlwt.Workbook()
+    ws = sheet(book, "BOLT", BOLT_HEADING, [])
+    as_date = xlwt.easyxf(num_format_str="YYYY-MM-DD")
+    as_time = xlwt.easyxf(num_format_str="h:mm:ss")
+    for r, row in enumerate(date_rows, start=1):
+        for c, value in enumerate(row):
+            ws.write(r, c, value, as_date if c in (1, 5) else as_time if c == 8 else xlwt.Style.default_style)
+    ws = sheet(book, "TAP", TAP_HEADING, [])
+    for r, (d, p) in enumerate(tap_rows(3), start=1):
+        ws.write(r, 0, d)
+        ws.write(r, 1, p, xlwt.easyxf(num_format_str="YYYY-MM-DD hh:mm"))
+    save(book, "dates.xls")
+    formulas_workbook()
+    # A valid workbook FreeXL opens without error but gives no handle for: a text of 20000 characters.
+    workbook("long_text.xls", [("Notes", ["x" * 20000], []), ("BOLT", BOLT_HEADING, bolt_rows(3)),
+                               ("TAP", TAP_HEADING, tap_rows(3))])
 
     # Files that are no readable workbook.
     with open(os.path.join(HERE, "fixtures", "good.xls"), "rb") as f:

@@ -304,6 +304,21 @@ TEST_F(MasterLoad, AMissingSheetLeavesTheWorkbookOpenForTheUser) {
     }
 }
 
+// FreeXL gives formula cells no value and date-formatted numbers as date texts; both read as the
+// numbers the workbook holds, so the tables are good.xls's.
+TEST_F(MasterLoad, FormulaResultsAndDateFormattedNumbersReadAsTheirNumbers) {
+    for (const char* file : {"formulas.xls", "dates.xls"}) {
+        SCOPED_TRACE(file);
+        PlantOldTables();
+        transcript_.Clear();
+        InstallFixture(file);
+        EXPECT_TRUE(morvel::LoadMaster());
+        ExpectBoltRows(3);
+        ExpectTapRows(3);
+        EXPECT_TRUE(transcript_.Messages().empty());
+    }
+}
+
 TEST_F(MasterLoad, TheFirstEmptyZeroOrTextCellEndsATable) {
     const struct { const char* name; const char* file; int bolts, taps; } rows[] = {
         {"empty row 2 of BOLT", "bolt_row2_empty.xls", 0, 2},
@@ -342,6 +357,7 @@ TEST_F(MasterLoad, AnUnreadableWorkbookIsNamedAndChangesNothing) {
     const struct { const char* name; const char* file; } rows[] = {
         {"truncated workbook", "truncated.xls"}, {"a CSV named .xls", "not_a_workbook.xls"}, {"empty file", "empty.xls"},
         {"a file that crashes the reader", "crashes_freexl.xls"},
+        {"a workbook FreeXL opens as no workbook (a long text)", "long_text.xls"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

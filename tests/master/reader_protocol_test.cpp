@@ -272,7 +272,7 @@ std::wstring Fixture(const std::string& name) {
 }  // namespace
 
 // cells.xls, sheet 값: A1 "볼트 M8", B1 "" (stored as blank), D1 42, E1 -7, F1 0.1, G1 1e300, H1 2147483647,
-// A2 a date, A3 "탭 ✓ 🔩", C5 5; C1 and the rest empty.
+// A2 a date (2024-05-17, day 45429), A3 "탭 ✓ 🔩", C5 5; C1 and the rest empty.
 TEST(WorkbookCells, ValuesComeBackAsTheWorkbookHoldsThem) {
     qev::SetHandOverProgram({});
     Workbook book;
@@ -288,7 +288,7 @@ TEST(WorkbookCells, ValuesComeBackAsTheWorkbookHoldsThem) {
         {"fraction", L"F1", VariantType::R8, 0.1, L""},
         {"huge", L"G1", VariantType::R8, 1e300, L""},
         {"past the 30-bit integers", L"H1", VariantType::R8, 2147483647, L""},
-        {"date, as text", L"A2", VariantType::Text, 0, L"2024-05-17"},
+        {"date, as the number it is", L"A2", VariantType::R8, 45429, L""},
         {"text past the basic plane", L"A3", VariantType::Text, 0, L"탭 ✓ \U0001F529"},
         {"lower-case address", L"c5", VariantType::R8, 5, L""},
         {"right of the used range", L"Z1", VariantType::Empty, 0, L""},

@@ -12,6 +12,7 @@ import signal
 import stat
 import subprocess
 import sys
+import time
 
 SKIP = 77
 TIMEOUT = 60
@@ -133,6 +134,34 @@ def case_registry_is_a_fifo(args, folder):
         fail("no message says the registry file is not a regular file", result)
     if not stat.S_ISFIFO(os.lstat(fifo).st_mode):
         fail("the FIFO was replaced")
+
+
+def case_hand_over_program_starts_with_default_signals(args, folder):
+    """qevhost ignores SIGPIPE and SIGXFSZ; the program the workbook is handed to must not."""
+    report = os.path.join(folder, "sigign.txt")
+    program = os.path.join(folder, "viewer.sh")
+    with open(program, "w") as f:
+        f.write(f'#!/bin/sh\ngrep "^SigIgn" /proc/self/status > "{report}.part" && mv "{report}.part" "{report}"\n')
+    os.chmod(program, 0o755)
+    session = os.path.join(folder, "master-open.session.json")
+    with open(session, "w") as f:
+        drawing = os.path.join(os.path.dirname(args.session), "three_plates.json")
+        f.write('{"format": "qev-session", "version": 1, "drawing": "%s", "actions": [{"command": "Morvel"}, '
+                '{"key": "confirm", "dialog": [{"click": 12002}]}]}' % drawing)
+    args.session = session
+    result = run(args, folder, ["--spreadsheet-program", program])
+    if result.returncode != 0:
+        fail("the Master Open session did not play", result)
+    for _ in range(100):
+        if os.path.exists(report):
+            break
+        time.sleep(0.1)
+    else:
+        fail("the hand-over program did not run", result)
+    ignored = int(open(report).read().split()[1], 16)
+    for number in (signal.SIGPIPE, signal.SIGXFSZ):
+        if ignored & (1 << (number - 1)):
+            fail(f"the hand-over program starts with {signal.Signals(number).name} ignored")
 
 
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}

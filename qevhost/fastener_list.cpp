@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace qevhost {
@@ -35,9 +38,63 @@ std::size_t Utf8Length(const std::string& text, std::size_t i) {
     return length;
 }
 
-// Text as XML character data: markup characters as entities; bytes that are not UTF-8 and
-// control characters, which XML cannot hold, as '?'.
+// Text as XML character data: markup characters as entities, after CellText.
 std::string XmlText(const std::string& text) {
+    std::string out;
+    for (char c : CellText(text)) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+bool EndsWith(const std::string& path, const std::string& suffix) {
+    if (path.size() < suffix.size()) return false;
+    std::string end = path.substr(path.size() - suffix.size());
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return end == suffix;
+}
+
+struct BoltSize {
+    double size = 0;
+    double length = 0;
+};
+
+// The first "M<number>X<number>" of a bolt note, such as M8X25.0 in "볼트 M8X25.0".
+std::optional<BoltSize> SizeOf(const std::string& text) {
+    for (std::size_t at = text.find('M'); at != std::string::npos; at = text.find('M', at + 1)) {
+        BoltSize found;
+        const char* end = text.data() + text.size();
+        const auto size = std::from_chars(text.data() + at + 1, end, found.size);
+        if (size.ec != std::errc() || size.ptr == end || *size.ptr != 'X') continue;
+        const auto length = std::from_chars(size.ptr + 1, end, found.length);
+        if (length.ec == std::errc()) return found;
+    }
+    return std::nullopt;
+}
+
+// Display width in characters: three- and four-byte UTF-8 characters (Hangul, CJK) count two.
+double DisplayWidth(const std::string& text) {
+    double width = 0;
+    for (char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) width += byte >= 0xE0 ? 2 : 1;
+    }
+    return width;
+}
+
+std::string PointsText(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", points);
+    return text;
+}
+
+}  // namespace
+
+std::string CellText(const std::string& text) {
     std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -48,24 +105,11 @@ std::string XmlText(const std::string& text) {
             ++i;
             continue;
         }
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out.append(text, i, length);
+        out.append(text, i, length);
         i += length;
     }
     return out;
 }
-
-bool EndsWithXml(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return end == ".xml";
-}
-
-}  // namespace
 
 std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
     std::unordered_set<int> existing;
@@ -77,7 +121,25 @@ std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev:
     }
     std::vector<FastenerCount> list;
     for (const auto& [text, count] : counts) list.push_back({text, count});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FastenerCount& a, const FastenerCount& b) { return FastenerOrder(a.annotation, b.annotation); });
     return list;
+}
+
+bool FastenerOrder(const std::string& a, const std::string& b) {
+    const std::optional<BoltSize> x = SizeOf(a), y = SizeOf(b);
+    if (x.has_value() != y.has_value()) return x.has_value();
+    if (x && y) {
+        if (x->size != y->size) return x->size < y->size;
+        if (x->length != y->length) return x->length < y->length;
+    }
+    return a < b;
+}
+
+double AnnotationColumnWidth(const std::vector<FastenerCount>& list) {
+    double widest = DisplayWidth("annotation");
+    for (const FastenerCount& f : list) widest = std::max(widest, DisplayWidth(f.annotation));
+    return widest + 2;
 }
 
 std::string FastenerCsv(const std::vector<FastenerCount>& list) {
@@ -93,7 +155,12 @@ std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list) {
         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
         " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
         " <Worksheet ss:Name=\"Fasteners\">\n"
-        "  <Table>\n"
+        "  <Table>\n";
+    // Widths in points: about 7 to a character of the default 10-point font.
+    constexpr double kPointsPerCharacter = 7;
+    out += "   <Column ss:Width=\"" + PointsText(AnnotationColumnWidth(list) * kPointsPerCharacter) + "\"/>\n";
+    out += "   <Column ss:Width=\"" + PointsText(kCountColumnWidth * kPointsPerCharacter) + "\"/>\n";
+    out +=
         "   <Row><Cell><Data ss:Type=\"String\">annotation</Data></Cell>"
         "<Cell><Data ss:Type=\"String\">count</Data></Cell></Row>\n";
     for (const FastenerCount& f : list)
@@ -104,7 +171,14 @@ std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list) {
 }
 
 std::string FastenerListForFile(const std::vector<FastenerCount>& list, const std::string& path) {
-    return EndsWithXml(path) ? FastenerSpreadsheetXml(list) : FastenerCsv(list);
+    return EndsWith(path, ".xml") ? FastenerSpreadsheetXml(list) : FastenerCsv(list);
+}
+
+bool FastenerListBytes(const std::vector<FastenerCount>& list, const std::string& name, std::string& bytes,
+                       std::string& error) {
+    if (EndsWith(name, ".xlsx")) return FastenerWorkbook(list, bytes, error);
+    bytes = FastenerListForFile(list, name);
+    return true;
 }
 
 std::string ReadableFastenerList(const std::vector<FastenerCount>& list) {

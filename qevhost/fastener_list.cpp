@@ -1,6 +1,8 @@
 // The fastener list: how many bolts of each size a session drew, counted by their annotations.
 #include "qevhost/fastener_list.h"
 
+#include "platform/system/utf.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -23,19 +25,6 @@ std::string CsvField(const std::string& text) {
     std::string quoted = "\"";
     for (char c : value) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
-}
-
-// The length of the valid UTF-8 sequence at text[i] (shortest form, no surrogates), or 0.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    unsigned char c1 = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-        return 0;
-    return length;
 }
 
 // Text as XML character data: markup characters as entities, after CellText.
@@ -76,13 +65,10 @@ std::optional<BoltSize> SizeOf(const std::string& text) {
     return std::nullopt;
 }
 
-// Display width in characters: three- and four-byte UTF-8 characters (Hangul, CJK) count two.
+// Display width in characters: from U+0800 on (Hangul, CJK among them) a character counts two.
 double DisplayWidth(const std::string& text) {
     double width = 0;
-    for (char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) width += byte >= 0xE0 ? 2 : 1;
-    }
+    for (const char32_t code : platform::CodePoints(text)) width += code >= 0x800 ? 2 : 1;
     return width;
 }
 
@@ -95,19 +81,8 @@ std::string PointsText(double points) {
 }  // namespace
 
 std::string CellText(const std::string& text) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t length = Utf8Length(text, i);
-        char c = text[i];
-        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-            out += '?';
-            ++i;
-            continue;
-        }
-        out.append(text, i, length);
-        i += length;
-    }
+    std::string out = platform::ValidUtf8(text, "?");
+    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }, '?');
     return out;
 }
 

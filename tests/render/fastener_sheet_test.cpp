@@ -49,7 +49,7 @@ TEST(FastenerSheet, TextsStayTextAndTheXmlStaysWellFormed) {
         {"korean", "볼트 M8", "볼트 M8"},
         {"control character", std::string("M8\x01X"), "M8?X"},
         {"invalid UTF-8", std::string("M8\xff\xfe"), "M8??"},
-        {"surrogate encoded in UTF-8", std::string("\xed\xa0\x80"), "???"},
+        {"surrogate encoded in UTF-8", std::string("\xed\xa0\x80"), "?"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -463,6 +463,7 @@ int Play(const Options& o, bool generate) {
 }
 
 constexpr const char* kExamples =
+    "Any one output may be - for standard output; the run's own lines then go to standard error.\n\n"
     "Examples:\n"
     "  qevhost run examples/plates.session.json --out result.json --png result.png\n"
     "  qevhost generate examples/plates.json --dxf - > plates.dxf\n"

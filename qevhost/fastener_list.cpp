@@ -1,9 +1,14 @@
 // The fastener list: how many bolts of each size a session drew, counted by their annotations.
 #include "qevhost/fastener_list.h"
 
+#include "platform/system/utf.h"
+
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace qevhost {
@@ -22,50 +27,64 @@ std::string CsvField(const std::string& text) {
     return quoted + "\"";
 }
 
-// The length of the valid UTF-8 sequence at text[i] (shortest form, no surrogates), or 0.
-std::size_t Utf8Length(const std::string& text, std::size_t i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : (c >> 4) == 0xE ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    if (length == 0 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    unsigned char c1 = static_cast<unsigned char>(length > 1 ? text[i + 1] : 0);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-        return 0;
-    return length;
-}
-
-// Text as XML character data: markup characters as entities; bytes that are not UTF-8 and
-// control characters, which XML cannot hold, as '?'.
+// Text as XML character data: markup characters as entities, after CellText.
 std::string XmlText(const std::string& text) {
     std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t length = Utf8Length(text, i);
-        char c = text[i];
-        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-            out += '?';
-            ++i;
-            continue;
-        }
+    for (char c : CellText(text)) {
         if (c == '&') out += "&amp;";
         else if (c == '<') out += "&lt;";
         else if (c == '>') out += "&gt;";
         else if (c == '"') out += "&quot;";
-        else out.append(text, i, length);
-        i += length;
+        else out += c;
     }
     return out;
 }
 
-bool EndsWithXml(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
+bool EndsWith(const std::string& path, const std::string& suffix) {
+    if (path.size() < suffix.size()) return false;
+    std::string end = path.substr(path.size() - suffix.size());
     std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return end == ".xml";
+    return end == suffix;
+}
+
+struct BoltSize {
+    double size = 0;
+    double length = 0;
+};
+
+// The first "M<number>X<number>" of a bolt note, such as M8X25.0 in "볼트 M8X25.0".
+std::optional<BoltSize> SizeOf(const std::string& text) {
+    for (std::size_t at = text.find('M'); at != std::string::npos; at = text.find('M', at + 1)) {
+        BoltSize found;
+        const char* end = text.data() + text.size();
+        const auto size = std::from_chars(text.data() + at + 1, end, found.size);
+        if (size.ec != std::errc() || size.ptr == end || *size.ptr != 'X') continue;
+        const auto length = std::from_chars(size.ptr + 1, end, found.length);
+        if (length.ec == std::errc()) return found;
+    }
+    return std::nullopt;
+}
+
+// Display width in characters: from U+0800 on (Hangul, CJK among them) a character counts two.
+double DisplayWidth(const std::string& text) {
+    double width = 0;
+    for (const char32_t code : platform::CodePoints(text)) width += code >= 0x800 ? 2 : 1;
+    return width;
+}
+
+std::string PointsText(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", points);
+    return text;
 }
 
 }  // namespace
+
+std::string CellText(const std::string& text) {
+    std::string out = platform::ValidUtf8(text, "?");
+    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }, '?');
+    return out;
+}
 
 std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
     std::unordered_set<int> existing;
@@ -77,7 +96,25 @@ std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev:
     }
     std::vector<FastenerCount> list;
     for (const auto& [text, count] : counts) list.push_back({text, count});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const FastenerCount& a, const FastenerCount& b) { return FastenerOrder(a.annotation, b.annotation); });
     return list;
+}
+
+bool FastenerOrder(const std::string& a, const std::string& b) {
+    const std::optional<BoltSize> x = SizeOf(a), y = SizeOf(b);
+    if (x.has_value() != y.has_value()) return x.has_value();
+    if (x && y) {
+        if (x->size != y->size) return x->size < y->size;
+        if (x->length != y->length) return x->length < y->length;
+    }
+    return a < b;
+}
+
+double AnnotationColumnWidth(const std::vector<FastenerCount>& list) {
+    double widest = DisplayWidth("annotation");
+    for (const FastenerCount& f : list) widest = std::max(widest, DisplayWidth(f.annotation));
+    return widest + 2;
 }
 
 std::string FastenerCsv(const std::vector<FastenerCount>& list) {
@@ -93,7 +130,12 @@ std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list) {
         "<Workbook xmlns=\"urn:schemas-microsoft-com:office:spreadsheet\"\n"
         " xmlns:ss=\"urn:schemas-microsoft-com:office:spreadsheet\">\n"
         " <Worksheet ss:Name=\"Fasteners\">\n"
-        "  <Table>\n"
+        "  <Table>\n";
+    // Widths in points: about 7 to a character of the default 10-point font.
+    constexpr double kPointsPerCharacter = 7;
+    out += "   <Column ss:Width=\"" + PointsText(AnnotationColumnWidth(list) * kPointsPerCharacter) + "\"/>\n";
+    out += "   <Column ss:Width=\"" + PointsText(kCountColumnWidth * kPointsPerCharacter) + "\"/>\n";
+    out +=
         "   <Row><Cell><Data ss:Type=\"String\">annotation</Data></Cell>"
         "<Cell><Data ss:Type=\"String\">count</Data></Cell></Row>\n";
     for (const FastenerCount& f : list)
@@ -104,7 +146,14 @@ std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list) {
 }
 
 std::string FastenerListForFile(const std::vector<FastenerCount>& list, const std::string& path) {
-    return EndsWithXml(path) ? FastenerSpreadsheetXml(list) : FastenerCsv(list);
+    return EndsWith(path, ".xml") ? FastenerSpreadsheetXml(list) : FastenerCsv(list);
+}
+
+bool FastenerListBytes(const std::vector<FastenerCount>& list, const std::string& name, std::string& bytes,
+                       std::string& error) {
+    if (EndsWith(name, ".xlsx")) return FastenerWorkbook(list, bytes, error);
+    bytes = FastenerListForFile(list, name);
+    return true;
 }
 
 std::string ReadableFastenerList(const std::vector<FastenerCount>& list) {

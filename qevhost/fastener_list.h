@@ -14,8 +14,12 @@ struct FastenerCount {
 };
 
 // Every note of every annotation segment in after whose id is not in before, counted by text
-// and sorted by text.
+// and in FastenerOrder.
 std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after);
+// True when a goes before b: by the size and then the length of their first "M<size>X<length>"
+// as numbers (M8X25.0 before M8X30.0 before M10X20.0), texts without one after those with one;
+// then by text (byte order).
+bool FastenerOrder(const std::string& a, const std::string& b);
 // "annotation,count" and one row per text, quoted where needed: UTF-8, for scripts.
 std::string FastenerCsv(const std::vector<FastenerCount>& list);
 // The same table as an XML spreadsheet (SpreadsheetML 2003), which spreadsheet programs open with
@@ -24,6 +28,22 @@ std::string FastenerSpreadsheetXml(const std::vector<FastenerCount>& list);
 // The form the file name asks for: the XML spreadsheet for a name ending in ".xml" (any case),
 // the CSV otherwise.
 std::string FastenerListForFile(const std::vector<FastenerCount>& list, const std::string& path);
+// The same as a real .xlsx workbook (libxlsxwriter), with the columns' widths set; false with a
+// message where it cannot be made (the Windows build has no libxlsxwriter).
+bool FastenerWorkbook(const std::vector<FastenerCount>& list, std::string& bytes, std::string& error);
+// The file's bytes in the form its name asks for: a name ending in ".xlsx" (any case) gets the
+// workbook, any other FastenerListForFile.
+bool FastenerListBytes(const std::vector<FastenerCount>& list, const std::string& name, std::string& bytes,
+                       std::string& error);
+// A text as a spreadsheet cell can hold it: bytes that are not UTF-8 and control characters but
+// the tab, which the file formats cannot hold, as '?'.
+std::string CellText(const std::string& text);
+// Column widths for the list, in characters of the spreadsheet's default font: the longest text
+// (a Hangul or CJK character counting two) and the header, with room for a margin.
+double AnnotationColumnWidth(const std::vector<FastenerCount>& list);
+inline constexpr double kCountColumnWidth = 8;
+// Where --bom's help says which forms exist in this build.
+extern const char kFastenerForms[];
 std::string ReadableFastenerList(const std::vector<FastenerCount>& list);
 
 }  // namespace qevhost

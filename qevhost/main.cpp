@@ -8,6 +8,7 @@
 #include "qevhost/json_io.h"
 #include "qevhost/plugin_loader.h"
 #include "qevhost/progress.h"
+#include "qevhost/scratch_folder.h"
 #include "qevhost/session_file.h"
 #include "qevhost/transcript.h"
 
@@ -23,12 +24,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <optional>
-#include <random>
 #include <sstream>
 
 namespace {
@@ -103,7 +102,7 @@ void AddOutputOptions(CLI::App* app, Options& o) {
                     "ascii: DXF 2000 with non-ASCII text as \\U+XXXX, which every reader decodes; utf8: DXF 2007 "
                     "in UTF-8, for scripts (default: ascii)")
         ->check(CLI::IsMember({"ascii", "utf8"}));
-    app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
+    app->add_option("--bom", o.outputs.bom, std::string(qevhost::kFastenerForms) + "; - for CSV on standard output");
     app->add_option("--registry", o.registry,
                     "The .reg file holding HKEY_CURRENT_USER (default: " + qevhost::SettingsLocation() + ")");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
@@ -320,47 +319,6 @@ struct Written {
     }
 };
 
-// An output named "-" is written to a file in a folder of this run's own, then copied to
-// standard output: every writer keeps its one path, and no other user can place a file there.
-class StandardOutputSpool {
-public:
-    ~StandardOutputSpool() {
-        std::error_code ec;
-        if (!folder_.empty()) fs::remove_all(folder_, ec);
-    }
-    // The path to write instead of "-"; empty with error when no private folder can be made.
-    std::string Path(std::string& error) {
-        std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        std::random_device random;
-        for (int attempt = 0; !ec && attempt < 16 && folder_.empty(); ++attempt) {
-            fs::path candidate = base / ("qevhost-stdout-" + std::to_string(random()) + std::to_string(random()));
-            if (fs::create_directory(candidate, ec)) {
-                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, ec);
-                folder_ = candidate;
-            }
-        }
-        if (folder_.empty()) {
-            error = "standard output: no private folder could be made for it in " + base.string();
-            return "";
-        }
-        return (folder_ / "output").string();
-    }
-    bool Send(std::string& error) {
-        std::ifstream in(folder_ / "output", std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in.good() && !in.eof()) {
-            error = "standard output: the output could not be read back";
-            return false;
-        }
-        return qevhost::WriteStandardOutput(bytes.str(), error);
-    }
-
-private:
-    fs::path folder_;
-};
-
 // Writes one output through write(path), path being the spool's for "-".
 void WriteOne(const std::string& what, const std::string& path, Written& w,
               const std::function<bool(const std::string&, std::string&)>& write) {
@@ -370,10 +328,16 @@ void WriteOne(const std::string& what, const std::string& path, Written& w,
         else w.Fail(what, error);
         return;
     }
-    StandardOutputSpool spool;
-    const std::string spooled = spool.Path(error);
-    if (!spooled.empty() && write(spooled, error) && spool.Send(error)) w.Note(what, "standard output");
-    else w.Fail(what, error);
+    // Written whole into a folder of the run's own first, so that every writer keeps its one path.
+    qevhost::ScratchFolder spool;
+    std::string bytes;
+    if (!spool.Make(error)) error = "standard output: " + error;
+    else if (write(spool.File("output"), error) && qevhost::ReadWholeFile(spool.File("output"), bytes, error) &&
+             qevhost::WriteStandardOutput(bytes, error)) {
+        w.Note(what, "standard output");
+        return;
+    }
+    w.Fail(what, error);
 }
 
 void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result,
@@ -390,7 +354,12 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         });
     if (!out.bom.empty())
         WriteOne("fastener list", out.bom, w, [&](const std::string& path, std::string& error) {
-            return platform::WriteFileAtomically(path, qevhost::FastenerListForFile(fasteners, out.bom), error);
+            std::string bytes;
+            if (!qevhost::FastenerListBytes(fasteners, out.bom, bytes, error)) {
+                error = out.bom + ": " + error;
+                return false;
+            }
+            return platform::WriteFileAtomically(path, bytes, error);
         });
     const std::pair<const std::string*, bool> pictures[] = {{&out.svg, false}, {&out.png, true}};
     for (const auto& [name, png] : pictures) {
@@ -501,6 +470,7 @@ int Play(const Options& o, bool generate) {
 }
 
 constexpr const char* kExamples =
+    "Any one output may be - for standard output; the run's own lines then go to standard error.\n\n"
     "Examples:\n"
     "  qevhost run examples/plates.session.json --out result.json --png result.png\n"
     "  qevhost generate examples/plates.json --dxf - > plates.dxf\n"

@@ -25,9 +25,12 @@ compile() {   # source, extra flags...
   "$cxx" "${common[@]}" "$@" -c "$src" -o "$obj"
   objects+=("$obj")
 }
-for src in framework_win32.cpp framework_common.cpp session_win32.cpp stored_png.cpp; do
+for src in framework_win32.cpp framework_common.cpp session_win32.cpp; do
   compile "$root/platform/dialogs/$src" "${platform_flags[@]}"
 done
+compile "$root/platform/dialogs/png_encoder.cpp" "${platform_flags[@]}" -isystem /usr/include/stb
+compile "$root/platform/system/utf.cpp" "${platform_flags[@]}" -isystem /usr/include/utf8cpp
+compile "$root/platform/system/atomic_file_win32.cpp" "${platform_flags[@]}"
 for src in morvel_dlg.cpp extension_dlg.cpp extension_controls.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
   compile "$root/morvel/ui/$src" "${platform_flags[@]}"
 done

@@ -2,6 +2,7 @@
 #include "morvel/geometry/check.h"
 
 #include "morvel/host/qevlib.h"
+#include "platform/system/utf.h"
 
 #include <string>
 
@@ -10,8 +11,8 @@ namespace morvel {
 void ReportBrokenInvariant(const char* condition, const char* file, int line) {
     const std::string where = std::string(file) + ":" + std::to_string(line);
     const std::string what = std::string(condition) + " (" + where + ")";
-    std::wstring text = L"[Morvel] 내부 오류: ";
-    for (const char* c = what.c_str(); *c != '\0'; ++c) text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    // A source path may hold any UTF-8 (a folder with a Korean name).
+    const std::wstring text = L"[Morvel] 내부 오류: " + platform::FromUtf8(what);
     QevMsgPutErrorMessage(text.c_str());
     throw InvariantBroken(what);
 }

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/dialogs/dialog_marks_win32.h"
-#include "platform/dialogs/stored_png.h"
+#include "platform/dialogs/png_encoder.h"
 #include "platform/qevlib/host_control.h"
+#include "platform/system/atomic_file.h"
 #include "platform/system/system.h"
 
 namespace {
@@ -109,20 +110,6 @@ void Key(HWND dialog, const std::string& key) {
     PostMessageW(target, WM_KEYUP, vk, scan | 1 | (LPARAM{1} << 30) | (LPARAM{1} << 31));
 }
 
-// Through a temporary file, so that a failed write leaves nothing behind.
-bool WriteFileAtomically(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
-    const std::wstring temporary = path + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    DeleteFileW(temporary.c_str());
-    return false;
-}
-
 // The whole window, caption and frame included, as the user sees it (it is on top, being modal).
 bool CaptureWindow(HWND window, int& width, int& height, std::vector<std::uint8_t>& rgb) {
     RECT r;
@@ -173,9 +160,13 @@ void Screenshot(HWND dialog, const std::string& file) {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgb;
     std::string error;
-    if (!CaptureWindow(dialog, width, height, rgb)) error = file + ": the dialog window could not be captured";
-    else if (!WriteFileAtomically(platform::FromUtf8(file), EncodeStoredPng(width, height, rgb)))
-        error = file + ": cannot write the picture (error " + std::to_string(GetLastError()) + ")";
+    if (!CaptureWindow(dialog, width, height, rgb)) {
+        error = file + ": the dialog window could not be captured";
+    } else {
+        const std::string png = EncodePng(width, height, rgb);
+        if (png.empty()) error = file + ": the picture could not be encoded";
+        else platform::WriteFileAtomically(file, png, error);
+    }
     if (!error.empty()) qev::EmitTranscript({"error", error, 0});
 }
 

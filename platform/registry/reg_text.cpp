@@ -225,27 +225,6 @@ bool ParseKeyLine(const std::string& line, Section& section, std::string& what) 
     return true;
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool IsUtf8(const std::string& s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[i]);
-        const std::size_t n = b < 0x80 ? 1 : (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                            : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
-        if (n == 0) return false;
-        std::uint32_t c = n == 1 ? b : b & (0x7Fu >> n);
-        if (i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k) {
-            const unsigned char t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = (c << 6) | (t & 0x3Fu);
-        }
-        if ((n == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)))
-            return false;
-        i += n;
-    }
-    return true;
-}
-
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -267,16 +246,7 @@ void AppendUtf16(std::vector<unsigned char>& out, std::uint32_t unit) {
 std::string ValueLine(const Entry& entry) {
     if (!HasControl(entry.text)) return NameText(entry) + "=\"" + Escape(entry.text) + "\"";
     std::vector<unsigned char> bytes;
-    for (wchar_t w : FromUtf8(entry.text)) {
-        std::uint32_t c = static_cast<std::uint32_t>(w);
-        if (c >= 0x10000 && c <= 0x10FFFF) {
-            c -= 0x10000;
-            AppendUtf16(bytes, 0xD800 + (c >> 10));
-            AppendUtf16(bytes, 0xDC00 + (c & 0x3FF));
-        } else {
-            AppendUtf16(bytes, c);
-        }
-    }
+    for (char16_t unit : Utf16FromUtf8(entry.text)) AppendUtf16(bytes, unit);
     AppendUtf16(bytes, 0);
     std::string line = NameText(entry) + "=hex(1):";
     static const char digits[] = "0123456789abcdef";
@@ -296,17 +266,7 @@ std::wstring DecodeUtf16(const std::vector<unsigned char>& bytes) {
         if (u == 0) break;
         units += u;
     }
-    std::wstring out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t c = units[i];
-        if (sizeof(wchar_t) == 4 && c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-            ++i;
-        }
-        out += static_cast<wchar_t>(c);
-    }
-    return out;
+    return FromUtf8(Utf8FromUtf16(units));
 }
 
 

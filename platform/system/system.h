@@ -1,6 +1,8 @@
 // What the plug-in needs of the operating system itself: the host's executable path, the path
-// separator and a file-existence test.
+// separator and a file-existence test. The text conversions it uses are in utf.h.
 #pragma once
+
+#include "platform/system/utf.h"
 
 #include <string>
 
@@ -13,8 +15,5 @@ std::wstring ExecutablePath();
 wchar_t PathSeparator();
 // True when a file (not a folder) exists at exactly this path.
 bool FileExists(const std::wstring& path);
-// Wide text to UTF-8 and back, for the stand-ins' outer edges.
-std::string ToUtf8(const std::wstring& text);
-std::wstring FromUtf8(const std::string& text);
 
 }  // namespace platform

@@ -7,27 +7,6 @@ namespace platform {
 
 static_assert(sizeof(wchar_t) == 2, "wide texts are UTF-16 on Windows");
 
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
-}
-
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = static_cast<int>(text.size());
-    // Bytes that are no UTF-8 become U+FFFD, as the portable backend does.
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
-    if (n <= 0) return {};
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), n);
-    return out;
-}
-
 std::wstring ExecutablePath() {
     // A full buffer means the path may have been cut: try again with a larger one.
     for (DWORD capacity = MAX_PATH; capacity <= 32768 * 2; capacity *= 2) {

@@ -2,6 +2,7 @@
 #include "qevhost/render/dxf_writer.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/utf.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/style.h"
 
@@ -100,45 +101,6 @@ private:
     unsigned long textStyleHandle_ = 0;
 };
 
-// Decodes one UTF-8 sequence at text[i]; an invalid byte comes back as '?' and length 1.
-unsigned long NextCodePoint(const std::string& text, std::size_t& i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return '?';
-    }
-    unsigned long code = length == 1 ? c : length == 2 ? (c & 0x1Fu) : length == 3 ? (c & 0x0Fu) : (c & 0x07u);
-    for (std::size_t k = 1; k < length; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return '?';
-        }
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    i += length;
-    return code;
-}
-
-void AppendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // ASCII: every other character of the Basic Multilingual Plane as \U+XXXX, which CAD readers
 // decode whatever code page they assume. UTF-8: every character as it is. A backslash in a text
 // goes escaped in both, so that it never starts an escape of its own; control characters would
@@ -146,20 +108,18 @@ void AppendUtf8(std::string& out, unsigned long code) {
 std::string DxfText(const std::string& utf8, bool forName, DxfEncoding encoding) {
     static const std::string kNotInNames = "<>/\\\":;?*|=`,";
     std::string out;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        unsigned long code = NextCodePoint(utf8, i);
+    // Bytes that are not UTF-8 come as '?'.
+    for (const char32_t code : platform::CodePoints(utf8, U'?')) {
         if (code < 0x20 || code == 0x7F) {
             out += forName ? '_' : ' ';
         } else if (code < 0x80 && !(code == '\\' && !forName)) {
             char c = static_cast<char>(code);
             out += forName && kNotInNames.find(c) != std::string::npos ? '_' : c;
-        } else if (encoding == DxfEncoding::Utf8 && code >= 0x80 && code <= 0x10FFFF &&
-                   !(code >= 0xD800 && code <= 0xDFFF)) {
-            AppendUtf8(out, code);
-        } else if (code <= 0xFFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+        } else if (encoding == DxfEncoding::Utf8) {
+            platform::AppendUtf8(out, code);
+        } else if (code <= 0xFFFF) {
             char escape[16];
-            std::snprintf(escape, sizeof escape, "\\U+%04lX", code);
+            std::snprintf(escape, sizeof escape, "\\U+%04lX", static_cast<unsigned long>(code));
             out += escape;
         } else {
             out += forName ? '_' : '?';

@@ -1,6 +1,8 @@
 // Checks shared by the picture and DXF writers.
 #include "qevhost/render/output.h"
 
+#include "platform/system/utf.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -69,15 +71,11 @@ void GrowByFigure(const FigureRecord& f, Extent& extent) {
     }
 }
 
-// The text's width in text heights, from its characters: UTF-8 lead bytes of three or more bytes
-// start a wide character, every other lead byte a narrow one.
+// The text's width in text heights, from its characters: from U+0800 on (Hangul, CJK among
+// them) a character is wide, every other one narrow.
 double TextWidth(const std::string& text) {
     double width = 0;
-    for (char c : text) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) == 0x80) continue;
-        width += byte >= 0xE0 ? kWideAdvance : kNarrowAdvance;
-    }
+    for (const char32_t code : platform::CodePoints(text)) width += code >= 0x800 ? kWideAdvance : kNarrowAdvance;
     return width;
 }
 

@@ -2,6 +2,7 @@
 #include "qevhost/render/picture.h"
 
 #include "platform/system/atomic_file.h"
+#include "platform/system/utf.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/style.h"
 
@@ -59,34 +60,11 @@ qev::Box WithSize(qev::Box b) {
     return b;
 }
 
-// Keeps the UTF-8 of valid sequences and turns every other byte into '?', since cairo refuses
-// a whole string for one bad byte.
+// Keeps the UTF-8 of valid sequences and turns every ill-formed part and NUL into '?', since
+// cairo refuses a whole string for one bad byte and ends one at NUL.
 std::string ValidUtf8(const std::string& text) {
-    std::string out;
-    std::size_t i = 0, n = text.size();
-    while (i < n) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        bool ok = length > 0 && i + length <= n && !(length == 2 && c < 0xC2) && !(length == 4 && c > 0xF4);
-        for (std::size_t k = 1; ok && k < length; ++k)
-            ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (ok && length == 3) {
-            unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
-            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);   // overlong, surrogate
-        }
-        if (ok && length == 4) {
-            unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
-            ok = !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (ok && length == 1 && c == 0) ok = false;
-        if (ok) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += '?';
-            ++i;
-        }
-    }
+    std::string out = platform::ValidUtf8(text, "?");
+    std::replace(out.begin(), out.end(), '\0', '?');
     return out;
 }
 

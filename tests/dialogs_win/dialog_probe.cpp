@@ -49,20 +49,6 @@ RegResult OpenUserKey(const std::wstring&, UserKey& key) {
     return RegResult::Found;
 }
 RegResult CreateUserKey(const std::wstring& path, UserKey& key) { return OpenUserKey(path, key); }
-std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
-}
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 RegResult ReadTextValue(const UserKey&, const std::wstring& name, std::wstring& text) {
     const auto it = Values().find(name);
     if (it == Values().end()) return RegResult::Absent;

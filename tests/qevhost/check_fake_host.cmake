@@ -36,7 +36,7 @@ play(0 run ${DATA}/three_plates.session.json --out ${outs}/result.json --transcr
        --bom ${outs}/bom.csv --registry ${OUT}/HKCU.reg)
 
 file(READ ${outs}/bom.csv bom)
-if(NOT bom STREQUAL "annotation,count\nM10X40.0,1\nM8X25.0,2\n")
+if(NOT bom STREQUAL "annotation,count\nM8X25.0,2\nM10X40.0,1\n")
   message(FATAL_ERROR "fastener list:\n${bom}")
 endif()
 expect_in("${played_out}" "M8X25.0, 2")

@@ -32,12 +32,24 @@ TEST(FastenerList, CountsOnlyNotesOfAnnotationSegmentsCreatedDuringTheSession) {
 
     std::vector<qevhost::FastenerCount> list = qevhost::CountFasteners(before, after);
     ASSERT_EQ(list.size(), 2u);
-    EXPECT_EQ(list[0].annotation, "M10X40.0");   // sorted by text
-    EXPECT_EQ(list[0].count, 1);
-    EXPECT_EQ(list[1].annotation, "M8X25.0");
-    EXPECT_EQ(list[1].count, 3);
-    EXPECT_EQ(qevhost::FastenerCsv(list), "annotation,count\nM10X40.0,1\nM8X25.0,3\n");
-    EXPECT_EQ(qevhost::ReadableFastenerList(list), "Fasteners:\n  M10X40.0, 1\n  M8X25.0, 3\n");
+    EXPECT_EQ(list[0].annotation, "M8X25.0");   // by size as a number: M8 before M10
+    EXPECT_EQ(list[0].count, 3);
+    EXPECT_EQ(list[1].annotation, "M10X40.0");
+    EXPECT_EQ(list[1].count, 1);
+    EXPECT_EQ(qevhost::FastenerCsv(list), "annotation,count\nM8X25.0,3\nM10X40.0,1\n");
+    EXPECT_EQ(qevhost::ReadableFastenerList(list), "Fasteners:\n  M8X25.0, 3\n  M10X40.0, 1\n");
+}
+
+TEST(FastenerList, SortedBySizeThenLengthAsNumbers) {
+    qev::Drawing before, after;
+    after.segments.push_back(Annotation(1, {"M10X20.0", "M8X30.0", "볼트 M8X25.0", "M8X25.0", "note", "M12X8.5",
+                                            "M8X100.0", "M1.6X4.0", "MXL", "M8X25.0"}));
+    std::vector<std::string> order;
+    for (const qevhost::FastenerCount& f : qevhost::CountFasteners(before, after)) order.push_back(f.annotation);
+    // Equal sizes and lengths go by text; texts without a size last.
+    const std::vector<std::string> expected = {"M1.6X4.0", "M8X25.0", "볼트 M8X25.0", "M8X30.0", "M8X100.0",
+                                               "M10X20.0", "M12X8.5", "MXL", "note"};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(FastenerList, NoBoltsGiveTheHeaderAlone) {

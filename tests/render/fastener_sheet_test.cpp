@@ -28,6 +28,14 @@ TEST(FastenerSheet, TheFileNameChoosesTheForm) {
     }
 }
 
+TEST(FastenerSheet, ColumnsAreAsWideAsTheLongestText) {
+    const std::string xml = qevhost::FastenerSpreadsheetXml({{"볼트 M8X25.0 육각", 1}, {"M8X25.0", 2}});
+    // 볼트 M8X25.0 육각: 4 wide characters and 9 narrow ones, 17 columns, 2 more for the margin.
+    EXPECT_EQ(qevhost::AnnotationColumnWidth({{"볼트 M8X25.0 육각", 1}}), 19);
+    EXPECT_NE(xml.find("<Column ss:Width=\"133\"/>"), std::string::npos) << xml;
+    EXPECT_EQ(qevhost::AnnotationColumnWidth({}), 12) << "the header's width";
+}
+
 TEST(FastenerSheet, TextsStayTextAndTheXmlStaysWellFormed) {
     struct Row {
         const char* name;
@@ -41,7 +49,7 @@ TEST(FastenerSheet, TextsStayTextAndTheXmlStaysWellFormed) {
         {"korean", "볼트 M8", "볼트 M8"},
         {"control character", std::string("M8\x01X"), "M8?X"},
         {"invalid UTF-8", std::string("M8\xff\xfe"), "M8??"},
-        {"surrogate encoded in UTF-8", std::string("\xed\xa0\x80"), "???"},
+        {"surrogate encoded in UTF-8", std::string("\xed\xa0\x80"), "?"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,6 +72,10 @@ TEST(FastenerSheetSample, Written) {
     std::string error;
     ASSERT_TRUE(platform::WriteFileAtomically(base + ".xml", qevhost::FastenerListForFile(list, base + ".xml"), error))
         << error;
+    std::string workbook;
+    ASSERT_TRUE(qevhost::FastenerListBytes(list, base + ".xlsx", workbook, error)) << error;
+    ASSERT_EQ(workbook.rfind("PK", 0), 0u) << "not a zip container";
+    ASSERT_TRUE(platform::WriteFileAtomically(base + ".xlsx", workbook, error)) << error;
     // The cells expected, one row per line, tab between them (no cell holds a tab).
     std::string cells = "annotation\tcount\n";
     for (const qevhost::FastenerCount& f : list) cells += f.annotation + "\t" + std::to_string(f.count) + "\n";

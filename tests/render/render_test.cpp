@@ -690,6 +690,41 @@ private:
     std::vector<double> pending_;
 };
 
+// What dxflib's reader finds of the lines' end points.
+class LineReadBack : public DL_CreationAdapter {
+public:
+    void addLine(const DL_LineData& data) override { ends.insert(ends.end(), {data.x1, data.y1, data.x2, data.y2}); }
+    std::vector<double> ends;
+};
+
+TEST(DxfValues, NumbersReadBackBitForBitInFixedNotation) {
+    const std::vector<double> values = {0.1 + 0.2, 1.0 / 3, -2.5e-7, 123456789.123456789, 1e12, -0.0,
+                                        2.2250738585072014e-308, 4.9e-324, 7.0, -1e-3};
+    Drawing d;
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+        AddSegment(d, 1, {Line(values[i], values[i + 1], values[i + 1], values[i])});
+    TempFolder folder;
+    std::string error;
+    ASSERT_TRUE(qevhost::WriteDxf(d, folder.File("numbers.dxf"), error)) << error;
+    LineReadBack lines;
+    DL_Dxf reader;
+    ASSERT_TRUE(reader.in(folder.File("numbers.dxf"), &lines));
+    ASSERT_EQ(lines.ends.size(), 2 * values.size());
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+        SCOPED_TRACE(i);
+        const double* end = &lines.ends[2 * i];
+        EXPECT_EQ(std::signbit(end[0]), std::signbit(values[i]));
+        EXPECT_EQ(end[0], values[i]);
+        EXPECT_EQ(end[1], values[i + 1]);
+        EXPECT_EQ(end[2], values[i + 1]);
+        EXPECT_EQ(end[3], values[i]);
+    }
+    const std::string text = ReadFile(folder.File("numbers.dxf"));
+    EXPECT_NE(text.find("\n0.30000000000000004\n"), std::string::npos) << "not the shortest form";
+    EXPECT_NE(text.find("\n7.0\n"), std::string::npos) << "a whole number without its decimal";
+    EXPECT_EQ(text.find("e-"), std::string::npos) << "exponent notation";
+}
+
 // The rows of the picture holding bright (white) pixels, and the runs of red pixels along a row.
 int BrightRows(const Image& image) {
     int rows = 0;

@@ -6,6 +6,7 @@
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"
 #include "platform/dialogs/framework.h"
+#include "platform/system/utf.h"
 
 namespace {
 
@@ -35,20 +36,8 @@ std::string Quoted(const std::wstring& text) {
             char buffer[8];
             std::snprintf(buffer, sizeof buffer, "\\u%04lx", c);
             out += buffer;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            out += platform::ToUtf8(std::wstring(1, wc));
         }
     }
     return out + "\"";

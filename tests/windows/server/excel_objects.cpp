@@ -2,6 +2,8 @@
 // IDispatch implementations that answer by dispatch id (no type library), and their class factory.
 #include "excel_objects.h"
 
+#include "platform/system/utf.h"
+
 #include <oleauto.h>
 
 #include <cstdint>
@@ -39,10 +41,7 @@ void Log(const std::wstring& line) {
     HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
-    const std::wstring text = line + L"\r\n";
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+    const std::string utf8 = platform::ToUtf8(line + L"\r\n");
     DWORD written = 0;
     WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     CloseHandle(file);
@@ -86,14 +85,6 @@ struct AppState {
 };
 using AppPtr = std::shared_ptr<AppState>;
 
-std::wstring Utf8ToWide(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
-
 bool FromHex(const std::string& hex, std::string& out) {
     out.clear();
     if (hex == "-") return true;
@@ -126,7 +117,7 @@ BookPtr ReadDump(const std::wstring& dump, const std::wstring& path) {
             std::string hex;
             words >> hex;
             if (!FromHex(hex, value)) return nullptr;
-            book->sheets.push_back(Utf8ToWide(value));
+            book->sheets.push_back(platform::FromUtf8(value));
             book->cells.emplace_back();
         } else if (word == "cell") {
             unsigned long sheet = 0, row = 0, column = 0;
@@ -139,7 +130,7 @@ BookPtr ReadDump(const std::wstring& dump, const std::wstring& path) {
             } else {
                 if (!FromHex(data, value)) return nullptr;
                 cell.isText = true;
-                cell.text = Utf8ToWide(value);
+                cell.text = platform::FromUtf8(value);
             }
             book->cells[sheet][static_cast<std::uint32_t>(row * 256 + column)] = cell;
         }

@@ -1,15 +1,15 @@
-// The stored PNG encoder of the Windows screenshots, read back by cairo's PNG reader.
+// The PNG encoder of the Windows screenshots, read back by cairo's PNG reader.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "platform/dialogs/stored_png.h"
+#include "platform/dialogs/png_encoder.h"
 
 namespace {
 
 struct Source {
-    const std::vector<std::uint8_t>* bytes;
+    const std::string* bytes;
     std::size_t at = 0;
 };
 
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> Pattern(int width, int height) {
 
 }  // namespace
 
-TEST(StoredPng, DecodesToTheSamePixels) {
+TEST(PngEncoder, DecodesToTheSamePixels) {
     struct Row {
         const char* name;
         int width, height;
@@ -41,12 +41,12 @@ TEST(StoredPng, DecodesToTheSamePixels) {
     const Row rows[] = {
         {"one pixel", 1, 1},
         {"odd width", 37, 5},
-        {"several stored blocks", 473, 643},   // the settings dialog's size, over 900 kB of rows
+        {"the settings dialog's size", 473, 643},   // over 900 kB of rows
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::vector<std::uint8_t> rgb = Pattern(row.width, row.height);
-        const std::vector<std::uint8_t> png = EncodeStoredPng(row.width, row.height, rgb);
+        const std::string png = EncodePng(row.width, row.height, rgb);
         Source source{&png};
         cairo_surface_t* image = cairo_image_surface_create_from_png_stream(&ReadBytes, &source);
         ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
@@ -70,8 +70,19 @@ TEST(StoredPng, DecodesToTheSamePixels) {
     }
 }
 
-TEST(StoredPng, RefusesSizesThatDoNotFitThePixels) {
-    EXPECT_TRUE(EncodeStoredPng(0, 5, {}).empty());
-    EXPECT_TRUE(EncodeStoredPng(2, 2, std::vector<std::uint8_t>(11)).empty());
-    EXPECT_TRUE(EncodeStoredPng(-1, 1, std::vector<std::uint8_t>(3)).empty());
+TEST(PngEncoder, RefusesSizesThatDoNotFitThePixels) {
+    EXPECT_TRUE(EncodePng(0, 5, {}).empty());
+    EXPECT_TRUE(EncodePng(2, 2, std::vector<std::uint8_t>(11)).empty());
+    EXPECT_TRUE(EncodePng(-1, 1, std::vector<std::uint8_t>(3)).empty());
+}
+
+TEST(PngEncoder, ADialogsFlatColoursCompress) {
+    // A dialog is mostly one grey with a few lines: the file is far below the pixels' own size.
+    const int width = 473, height = 643;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3, 0xF0);
+    for (int y = 0; y < height; y += 40)
+        for (int x = 0; x < width; ++x) rgb[(static_cast<std::size_t>(y) * width + x) * 3] = 0x40;
+    const std::string png = EncodePng(width, height, rgb);
+    ASSERT_FALSE(png.empty());
+    EXPECT_LT(png.size(), rgb.size() / 20);
 }

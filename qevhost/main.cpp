@@ -19,6 +19,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -357,9 +358,21 @@ int Play(const Options& o, bool generate) {
     return written.failed ? kBadInput : 0;
 }
 
-}  // namespace
+// The one exit path: a failure names its kind on stderr, and nothing written is left in a buffer for
+// the process's teardown to flush (the C runtime under wine keeps a redirected stream fully
+// buffered, and a fault after main would lose it).
+int Exit(int status) {
+    if (status == kBadInput) std::cerr << "qevhost: stopped (exit status 1): refused input, or an output not written\n";
+    else if (status == qevhost::kPluginExitCode)
+        std::cerr << "qevhost: stopped (exit status 2): the plug-in could not be loaded or started\n";
+    else if (status != 0) std::cerr << "qevhost: stopped (exit status " << status << ")\n";
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    return status;
+}
 
-int main(int argc, char** argv) {
+int RunQevhost(int argc, char** argv) {
     CLI::App app{"qevhost: plays a session of the Morvel plug-in on a drawing and writes the result"};
     app.require_subcommand(1);
     Options options;
@@ -379,7 +392,13 @@ int main(int argc, char** argv) {
     try {
         return Play(options, generate->parsed());
     } catch (const std::exception& e) {
+        // The sink refers to the transcript of the run that threw.
+        qev::SetTranscriptSink({});
         std::cerr << "qevhost: " << e.what() << "\n";
         return kBadInput;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return Exit(RunQevhost(argc, argv)); }

@@ -37,6 +37,13 @@ struct Failure {
 
 inline int StatusOf(Exit code) { return static_cast<int>(code); }
 
+// The table's meaning of an exit status, for the last line of a run that did not end done.
+inline const char* MeaningOf(int status) {
+    for (const ExitCodeMeaning& row : kExitCodes)
+        if (StatusOf(row.code) == status) return row.meaning;
+    return "an exit status of no row of the table";
+}
+
 // "qevhost: MESSAGE" on errors, and the failure's status.
 inline int Report(const Failure& failure, std::ostream& errors) {
     if (!failure.message.empty()) errors << "qevhost: " << failure.message << "\n" << std::flush;

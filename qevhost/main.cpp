@@ -23,6 +23,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -504,9 +505,18 @@ int CheckStandardOutput(int status) {
     return status == 0 ? qevhost::StatusOf(Exit::Failed) : status;
 }
 
-}  // namespace
+// The one exit path: a failure names its kind on stderr, and nothing written is left in a buffer for
+// the process's teardown to flush (the C runtime under wine keeps a redirected stream fully
+// buffered, and a fault after main would lose it).
+int FinishProcess(int status) {
+    if (status != 0) std::cerr << "qevhost: stopped (exit status " << status << "): " << qevhost::MeaningOf(status) << "\n";
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    return status;
+}
 
-int main(int argc, char** argv) {
+int RunQevhost(int argc, char** argv) {
     qevhost::IgnoreWriteSignals();
     std::vector<std::string> arguments = qevhost::CommandLineArguments(argc, argv);
     std::vector<char*> pointers;
@@ -540,6 +550,12 @@ int main(int argc, char** argv) {
     try {
         return CheckStandardOutput(Play(options, generate->parsed()));
     } catch (const std::exception& e) {
+        // The sink refers to the transcript of the run that threw.
+        qev::SetTranscriptSink({});
         return qevhost::Report({Exit::Failed, e.what()}, std::cerr);
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return FinishProcess(RunQevhost(argc, argv)); }

@@ -13,11 +13,14 @@ import argparse
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
 
 TOLERANCE = 1e-6   # drawing units; coordinates are compared with it, everything else exactly
+# What wine and its debugger write when a process crashes, whatever its exit status.
+CRASH_LINE = r"^(Unhandled exception: .*|wine: Unhandled .*)$"
 
 
 def differences(expected, actual, path="$"):
@@ -115,6 +118,12 @@ def main():
         if run.returncode != 0:
             print(output)
             print(f"qevhost exited with {run.returncode}")
+            return 1
+        # Under wine a crashed process often exits 0 once the debugger has run: its report decides.
+        crash = re.search(CRASH_LINE, output, re.M)
+        if crash:
+            print(output)
+            print(f"qevhost crashed, though it exited 0: {crash.group(0)}")
             return 1
         with open(drawing, encoding="utf-8") as f:
             actual_drawing = json.load(f)

@@ -125,6 +125,149 @@ def cmd_dll_tables(args):
     return finish()
 
 
+# ---- the package (no wine needed) ----
+
+PACKAGE_FILES = {"Morvel.dll", "INSTALL.txt", "Morvel-defaults.reg", "template/qev_ap/Morvel.xls"}
+KOREAN, ENGLISH = 0x0412, 0x0409
+
+
+def project_version():
+    with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(Morvel VERSION (\S+)", f.read()).group(1)
+
+
+def section_names(objdump, path):
+    text = subprocess.run([objdump, "-h", path], capture_output=True, text=True, check=True).stdout
+    return re.findall(r"^\s*\d+\s+(\S+)", text, re.M)
+
+
+def debuglink(objdump, path):
+    """(file name, CRC-32) of the .gnu_debuglink section."""
+    objcopy = objdump.replace("objdump", "objcopy")
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "link")
+        subprocess.run([objcopy, "--dump-section", ".gnu_debuglink=" + out, path, os.path.join(scratch, "copy")],
+                       check=True, capture_output=True)
+        with open(out, "rb") as f:
+            data = f.read()
+    name = data.split(b"\0", 1)[0].decode("utf-8", "replace")
+    crc_at = (len(name) + 1 + 3) // 4 * 4
+    return name, int.from_bytes(data[crc_at:crc_at + 4], "little")
+
+
+def resources(windres, path):
+    """[(language id, resource line)] of a module's resources, from windres's .rc listing."""
+    text = subprocess.run([windres, "-J", "coff", "-i", path, "-O", "rc"], capture_output=True, check=True).stdout.decode("latin-1")
+    found, language = [], None
+    for line in text.splitlines():
+        m = re.match(r"LANGUAGE (\d+), (\d+)", line)
+        if m:
+            language = int(m.group(1)) | (int(m.group(2)) << 10)
+        elif re.match(r"^\S+ (DIALOGEX|DIALOG|VERSIONINFO|\d+ /\* RT_|BITMAP|STRINGTABLE)", line) or line == "STRINGTABLE":
+            found.append((language, line))
+    return found, text
+
+
+def version_values(text):
+    """{block: {name: text}} of the VERSIONINFO listing; windres writes non-ASCII as \\xHHHH in L"" texts."""
+    blocks, block = {}, None
+    for line in text.splitlines():
+        m = re.match(r'\s*BLOCK "([0-9A-Fa-f]{8})"', line)
+        if m:
+            block = blocks.setdefault(m.group(1).upper(), {})
+            continue
+        m = re.match(r'\s*VALUE "(\w+)", L?"(.*)"$', line)
+        if m and block is not None:
+            block[m.group(1)] = re.sub(r"\\x([0-9a-fA-F]{4})", lambda h: chr(int(h.group(1), 16)), m.group(2))
+    return blocks
+
+
+def has_hangul(text):
+    return any("\uac00" <= c <= "\ud7a3" for c in text)
+
+
+def cmd_package(args):
+    import zipfile
+    import zlib
+    wine = winehost.Wine(args.build)
+    version = project_version()
+    path = os.path.join(wine.build, f"Morvel-{version}-win64.zip")
+    if not check(os.path.exists(path), f"no package zip {path}"):
+        return finish()
+    with tempfile.TemporaryDirectory() as scratch, zipfile.ZipFile(path) as z:
+        names = {n for n in z.namelist() if not n.endswith("/")}
+        check(names == PACKAGE_FILES, f"the zip holds {sorted(names)}, expected {sorted(PACKAGE_FILES)}")
+        z.extractall(scratch)
+        dll = os.path.join(scratch, "Morvel.dll")
+
+        # Stripped, its debug information beside it in the package folder, found by the debug link.
+        sections = section_names(args.objdump, dll)
+        check(not [n for n in sections if n.startswith(".debug")], f"Morvel.dll in the zip carries debug sections: {sections}")
+        debug = os.path.join(wine.build, "package", "Morvel.dll.debug")
+        check(".debug_info" in section_names(args.objdump, debug), "Morvel.dll.debug holds no debug information")
+        name, crc = debuglink(args.objdump, dll)
+        with open(debug, "rb") as f:
+            check(name == "Morvel.dll.debug" and crc == zlib.crc32(f.read()),
+                  f"the debug link names {name} with CRC {crc:08x}, not the package's Morvel.dll.debug")
+        exports, _ = pe_tables(args.objdump, dll)
+        check(exports == ["Startup"], f"the zip's Morvel.dll exports {exports}")
+
+        # The version resource, and every resource tagged Korean.
+        found, listing = resources(args.windres, dll)
+        check(len(found) > 4, f"hardly any resources in Morvel.dll: {found}")
+        stray = [line for language, line in found if language != KOREAN]
+        check(not stray, f"resources not tagged Korean (0x412): {stray}")
+        blocks = version_values(listing)
+        korean, english = blocks.get("041204B0", {}), blocks.get("040904B0", {})
+        for label, values in (("Korean", korean), ("English", english)):
+            check(values.get("ProductName") == "Morvel", f"{label} version block: ProductName {values.get('ProductName')}")
+            check(values.get("FileVersion") == version and values.get("ProductVersion") == version,
+                  f"{label} version block: versions {values.get('FileVersion')}, {values.get('ProductVersion')}, expected {version}")
+        check(has_hangul(korean.get("FileDescription", "")), f"no Korean description: {korean.get('FileDescription')}")
+        check(english.get("FileDescription", "").isascii() and len(english.get("FileDescription", "")) > 10,
+              f"no English description: {english.get('FileDescription')}")
+        check(re.search(r"Translation.*0x412, 1200, 0x409, 1200", listing) is not None, "no Korean and English translation entry")
+        binary = re.search(r"FILEVERSION (\d+), (\d+), (\d+), (\d+)", listing)
+        check(binary is not None and ".".join(binary.groups()[:3]) == version,
+              f"the binary file version {binary.groups() if binary else None} differs from the project's {version}")
+
+        # INSTALL.txt: UTF-8 with a byte order mark, CRLF, both languages, every point a user asks.
+        with open(os.path.join(scratch, "INSTALL.txt"), "rb") as f:
+            raw = f.read()
+        check(raw.startswith(b"\xef\xbb\xbf"), "INSTALL.txt has no UTF-8 byte order mark")
+        check(b"\n" not in raw.replace(b"\r\n", b""), "INSTALL.txt has line ends other than CRLF")
+        text = raw.decode("utf-8-sig")
+        korean_text, _, english_text = text.partition("[English]")
+        check(has_hangul(korean_text) and english_text, "INSTALL.txt lacks its Korean or its English part")
+        points = {
+            "starting the command": (["명령 이름 Morvel"], ["command name Morvel"]),
+            "an update keeps the edited master": (["기존", "Morvel.xls", "복사하지 마십시오"], ["Never copy", "existing qev_ap\\Morvel.xls"]),
+            "a protected program folder": (["C:\\Program Files", "저장할 수 없습니다"], ["C:\\Program Files", "cannot save"]),
+            "closing the host first": (["호스트를 종료한 뒤 Morvel.dll"], ["Close the host, then replace", "Close the host, then delete"]),
+            "removing the settings": (['reg delete "HKCU\\SOFTWARE\\Dunavex\\QEV\\Morvel"'],
+                                      ['reg delete "HKCU\\SOFTWARE\\Dunavex\\QEV\\Morvel"']),
+            "rolling out the defaults": (["reg import Morvel-defaults.reg", "UTF-16LE"], ["reg import Morvel-defaults.reg", "UTF-16LE"]),
+        }
+        for point, (in_korean, in_english) in points.items():
+            check(all(w in korean_text for w in in_korean), f"INSTALL.txt (Korean) does not answer: {point}")
+            check(all(w in english_text for w in in_english), f"INSTALL.txt (English) does not answer: {point}")
+        check(f"Morvel {version}" in text, "INSTALL.txt does not name the version")
+
+        # The defaults .reg: UTF-16LE with a byte order mark, CRLF, the defaults the plug-in writes.
+        with open(os.path.join(scratch, "Morvel-defaults.reg"), "rb") as f:
+            raw = f.read()
+        check(raw.startswith(b"\xff\xfe"), "Morvel-defaults.reg has no UTF-16LE byte order mark")
+        text = raw[2:].decode("utf-16-le")
+        check("\n" not in text.replace("\r\n", ""), "Morvel-defaults.reg has line ends other than CRLF")
+        values = winehost.parse_reg(text, winehost.SETTINGS_KEY)
+        check(len(values) >= 23, f"Morvel-defaults.reg holds {len(values)} settings, expected at least 23")
+        if args.linux_qevhost:
+            with tempfile.TemporaryDirectory() as linux:
+                _, written = play_linux(args.linux_qevhost, PLATES, linux)
+            check(values == written, f"Morvel-defaults.reg {values} differs from the defaults the Linux build writes {written}")
+    return finish()
+
+
 # ---- under wine ----
 
 def cmd_setup(args):
@@ -132,6 +275,7 @@ def cmd_setup(args):
     wine.stop_server()
     seconds = wine.create_prefix()
     wine.start_server()
+    wine.no_crash_dialog()   # also in prefixes made before it was set
     shutil.copyfile(args.cells, os.path.join(wine.bin, "Morvel.xls.cells"))
     wine.register_server()
     wine.clear_server_log()
@@ -279,11 +423,13 @@ def cmd_settings_opens(args):
 
 
 def install_tree(wine, root, with_workbook=True):
-    """An installation as a user's: <root>/bin/{qevhost.exe, QevLib.dll, Morvel.dll}, <root>/qev_ap."""
+    """An installation as a user's: <root>/bin/{qevhost.exe, QevLib.dll, Morvel.dll}, <root>/qev_ap; the
+    package's stripped Morvel.dll, the one users get."""
     shutil.rmtree(root, ignore_errors=True)
     os.makedirs(os.path.join(root, "bin"))
-    for name in ("qevhost.exe", HOST_LIBRARY, "Morvel.dll"):
+    for name in ("qevhost.exe", HOST_LIBRARY):
         shutil.copyfile(os.path.join(wine.bin, name), os.path.join(root, "bin", name))
+    shutil.copyfile(os.path.join(wine.build, "package", "Morvel.dll"), os.path.join(root, "bin", "Morvel.dll"))
     if with_workbook:
         os.makedirs(os.path.join(root, "qev_ap"))
         shutil.copyfile(os.path.join(SOURCE, "data", "Morvel.xls"), os.path.join(root, "qev_ap", "Morvel.xls"))
@@ -394,6 +540,75 @@ def cmd_no_server(args):
                   f"no message that the spreadsheet application cannot start: {message_boxes(lines)}")
     finally:
         wine.register_server()
+    return finish()
+
+
+def cmd_crash(args):
+    """A crash fails a wine run whatever its exit status, and the crash dialog never waits for a click."""
+    wine = winehost.Wine(args.build)
+    crasher = os.path.join(wine.bin, "qev_test_crash.exe")
+    try:
+        run = wine.run([wine.wine, crasher], timeout=120)
+    except subprocess.TimeoutExpired:
+        check(False, "a crashing program did not end within 120 s: the crash dialog is waiting")
+        return finish()
+    check(run.crash is not None and run.returncode != 0, f"a crash was not seen: exit {run.returncode}, {run.stdout}{run.stderr}")
+    wine.env["QEV_TEST_CRASH_REPORT_ONLY"] = "1"
+    try:
+        run = wine.run([wine.wine, crasher])
+        check(run.crash is not None and run.returncode != 0, f"a crash report with exit status 0 passed: {run.returncode}")
+        with tempfile.TemporaryDirectory() as scratch:
+            # The references copied: a failed check writes its outputs beside them.
+            for suffix in (".result.json", ".transcript.jsonl"):
+                shutil.copyfile(os.path.join(GOLDEN, "plates" + suffix), os.path.join(scratch, "plates" + suffix))
+            golden_run = subprocess.run([sys.executable, CHECK_GOLDEN, "--host-runner", wine.host_runner(),
+                                         "--qevhost", crasher, "--session", PLATES, "--golden", scratch],
+                                        env=wine.env, capture_output=True, text=True)
+    finally:
+        del wine.env["QEV_TEST_CRASH_REPORT_ONLY"]
+    check(golden_run.returncode != 0 and "crashed" in golden_run.stdout,
+          f"check_golden.py passed a crash report with exit status 0:\n{golden_run.stdout}")
+    return finish()
+
+
+def import_reg(wine, path):
+    run = wine.run([wine.wine, "regedit", "/S", winehost.windows_path(path)])
+    check(run.returncode == 0, f"wine regedit /S {path} failed: {run.stdout}{run.stderr}")
+
+
+def cmd_defaults_reg(args):
+    """The package's defaults .reg imports with regedit; a .reg the same way made holds Korean texts intact."""
+    wine = winehost.Wine(args.build)
+    package_reg = os.path.join(wine.build, "package", "Morvel-defaults.reg")
+    try:
+        wine.reset_settings()
+        import_reg(wine, package_reg)
+        with open(package_reg, "rb") as f:
+            expected = winehost.parse_reg(f.read().decode("utf-16"), winehost.SETTINGS_KEY)
+        imported = wine.values(winehost.SETTINGS_KEY)
+        check(imported == expected and len(imported) >= 23, f"regedit imported {imported}, the file holds {expected}")
+
+        # Korean values, as an administrator would roll them out, through the same conversion.
+        prefix, suffix = "볼트 호칭 ", "×길이"
+        seeded = ("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel]\n"
+                  f'"mComment1Bolt"="{prefix}"\n"mComment2Bolt"="{suffix}"\n')
+        with tempfile.TemporaryDirectory() as scratch:
+            _, written = play_linux(args.linux_qevhost, PLATES, scratch, seeded)
+            korean_reg = os.path.join(scratch, "korean.reg")
+            subprocess.run([sys.executable, os.path.join(SOURCE, "data", "make_defaults_reg.py"), "--from-reg",
+                            os.path.join(scratch, "HKCU.reg"), "--out", korean_reg], check=True)
+            wine.reset_settings()
+            import_reg(wine, korean_reg)
+            imported = wine.values(winehost.SETTINGS_KEY)
+            check(imported.get("mComment1Bolt") == prefix and imported.get("mComment2Bolt") == suffix,
+                  f"the Korean texts came back as {imported.get('mComment1Bolt')!r}, {imported.get('mComment2Bolt')!r}")
+            check(imported == written, f"regedit imported {imported}, the Linux build wrote {written}")
+            code, result, _ = play(wine, PLATES, scratch)
+            notes = note_texts(result) if result else []
+            check(code == 0 and notes and all(n.startswith(prefix) and suffix in n for n in notes),
+                  f"the plug-in under wine did not draw the imported Korean note texts: {notes[:2]}")
+    finally:
+        wine.reset_settings()
     return finish()
 
 
@@ -689,14 +904,14 @@ def main():
     parser.add_argument("--build", help="the Windows build tree")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
     parser.add_argument("--host-library", default=HOST_LIBRARY, help="the host library's file name")
+    parser.add_argument("--windres", default="x86_64-w64-mingw32-windres")
     parser.add_argument("--cells", help="the cell dump of data/Morvel.xls")
     parser.add_argument("--linux-qevhost", help="the Linux qevhost, for comparisons")
     parser.add_argument("--session", help="a session file (e2e)")
     parser.add_argument("--sessions", nargs="*", default=[], help="session files (e2e-varied)")
-    parser.add_argument("command", choices=["def-matches-header", "dll-tables", "setup", "teardown", "e2e",
-                                            "registry", "base-folder", "local-server", "busy", "no-server", "dialogs",
-                                            "dialogs-on-display", "dialog-owner", "dialog-owner-on-display",
-                                            "unused-actions", "wide-paths", "e2e-varied", "settings-opens"])
+    # Every cmd_* function is a command: cmd_dialog_owner is "dialog-owner".
+    commands = sorted(name[len("cmd_"):].replace("_", "-") for name in globals() if name.startswith("cmd_"))
+    parser.add_argument("command", choices=commands)
     args = parser.parse_args()
     HOST_LIBRARY = args.host_library
     QEVLIB_DLL = HOST_LIBRARY.lower()

@@ -17,6 +17,9 @@ EXPLORER = r"HKCU\Software\Wine\Explorer"
 DESKTOP_SIZE = "1024x768"
 FONT_LINKS = r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink"
 CLASSES = r"HKLM\Software\Classes"   # wine ignores HKCU\Software\Classes for server lookup
+WINEDBG = r"HKCU\Software\Wine\WineDbg"
+# What wine and its debugger write when a process crashes (the debugger's report on stdout).
+CRASH_LINE = re.compile(r"^(Unhandled exception: .*|wine: Unhandled .*)$", re.M)
 
 
 def find_tool(*names):
@@ -79,11 +82,17 @@ class Wine:
             # COM fails with 0x80004002 later unless the boot has settled first.
             self.run([self.server, "-w"])
             self.reg("add", DRIVERS, "/v", "Graphics", "/t", "REG_SZ", "/d", "null", "/f")
+            self.no_crash_dialog()
             # A server started before the driver choice keeps the old one.
             self.stop_server()
             with open(marker, "w") as f:
                 f.write("ready\n")
         return time.monotonic() - started
+
+    def no_crash_dialog(self):
+        """A crash reports on the console and ends the process: with a display the crash dialog
+        would wait for a click until the test's timeout (on the null driver, invisibly)."""
+        self.reg("add", WINEDBG, "/v", "ShowCrashDialog", "/t", "REG_DWORD", "/d", "0", "/f")
 
     def use_display(self, on):
         """Switches the prefix between the null driver and X inside one virtual desktop (Xvfb has no
@@ -124,6 +133,12 @@ class Wine:
             err.seek(0)
             result.stdout = out.read().decode("utf-8", "replace")
             result.stderr = err.read().decode("utf-8", "replace")
+        # A crashed process often exits 0 under wine once its debugger has run: the report decides.
+        crash = CRASH_LINE.search(result.stdout + "\n" + result.stderr)
+        result.crash = crash.group(0) if crash else None
+        if crash and result.returncode == 0:
+            result.returncode = 1
+            result.stderr += f"\n(wine reported a crash though the process exited 0: {result.crash})\n"
         if check and result.returncode != 0:
             raise SystemExit(f"{' '.join(argv)} exited with {result.returncode}:\n{result.stdout}{result.stderr}")
         return result

@@ -1,5 +1,6 @@
 // qevhost: loads a drawing and the plug-in, plays a session of picks, keys and dialog actions,
 // and writes the resulting drawing, its transcript, fastener list, pictures and DXF.
+#include "qevhost/audit_master.h"
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
@@ -367,6 +368,7 @@ int main(int argc, char** argv) {
     generate->add_option("DRAWING", options.drawing, "The drawing file (qev-drawing)")->required();
     generate->add_option("--side", options.side, "The side view's window x0,y0,x1,y1");
     AddOutputOptions(generate, options);
+    qevhost::AddAuditMasterCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -4,6 +4,7 @@
 
 #include "morvel/host/base_folder.h"
 #include "morvel/host/qevlib.h"
+#include "morvel/master/audit.h"
 #include "morvel/master/zarn_excel.h"
 #include "platform/dialogs/framework.h"
 #include "platform/system/system.h"
@@ -142,8 +143,9 @@ std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
     return baseFolder + sep + L"qev_ap" + sep + L"Morvel.xls";
 }
 
-bool LoadMaster(const MasterLoadOptions& options) {
-    const std::wstring path = MasterWorkbookPath(HostBaseFolder);
+bool LoadMaster(const MasterLoadOptions& options) { return LoadMasterFrom(MasterWorkbookPath(HostBaseFolder), options); }
+
+bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options) {
     if (!platform::FileExists(path)) {
         QevDlgMessageBox(kWorkbookMissing);
         return false;
@@ -185,6 +187,7 @@ bool LoadMaster(const MasterLoadOptions& options) {
     }
     StoreTapRows(tapRows);
     excel.ShutDown();
+    if (options.audit) ShowAuditFindings(AuditMaster());
     return true;
 }
 

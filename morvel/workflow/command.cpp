@@ -62,13 +62,13 @@ int OpenPick(const int object[4], QevCompareFunc filter, const wchar_t* cursor, 
 
 // The extension switches IsMasterBlockRead (on) and IsMasterAudit (off) belong here; until their
 // record exists the defaults hold.
-MasterLoadOptions MasterLoadOptionsNow() { return MasterLoadOptions{}; }
+MasterLoadOptions GetMasterLoadOptions() { return MasterLoadOptions{}; }
 
 // ---- callbacks: no exception may reach the host ----
 
 int OnCommandStart() {
     try {
-        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(MasterLoadOptionsNow());
+        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(GetMasterLoadOptions());
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
             PromptHoles();

@@ -1,16 +1,17 @@
 // The standard tables of the master audit.
 //
-// Sources (public standards; each table cross-checked with the second source named under it):
+// Sources (public standards), each with the second source it is to agree with:
 // - Pitches: ISO 261:1998 "ISO general purpose metric screw threads - General plan", Table 1
-//   (coarse and fine pitches, first to third choice, 1 to 68 mm). Second source: DIN 13-1 /
-//   DIN 13-2..10 (coarse and fine series), and ISO 262:1998 for the selected sizes.
+//   (coarse and fine pitches, first to third choice, 1 to 68 mm). Second source: DIN 13-1 and
+//   DIN 13-2 .. 10 (the coarse and fine series), ISO 262:1998 for the selected sizes.
 // - Hexagon heads: ISO 4014:2011 and ISO 4017:2011 (the same head in both), Table 1: k nominal,
-//   s nominal (= max), e min of product grades A and B (the smaller kept). Second source: ISO
-//   272:1982 (widths across flats of hexagon products), and e min = 1.13 s min of either table.
+//   s nominal (= max), e min of product grade B (the smaller of the two grades). Second source:
+//   ISO 272:1982 for s; e min is 1.13 s min in both grades' columns.
 // - Lengths: ISO 888:2012 "Fasteners - Bolts, screws and studs - Nominal lengths and thread
 //   lengths", Table 1 (preferred nominal lengths, 2 to 500 mm) and Table 2 (b = 2d + 6 for
 //   l <= 125, 2d + 12 for 125 < l <= 200, 2d + 25 for l > 200). Second source: the b reference
-//   column of ISO 4014:2011 Table 1.
+//   column and the length ranges of ISO 4014:2011 Table 1.
+// Every size of the shipped workbook (data/README.md names how it was checked) agrees with these.
 #include "morvel/master/fastener_standards.h"
 
 #include <cmath>

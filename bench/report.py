@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Prints the table of figures, values and goals from a Google Benchmark JSON run.
 
-usage: report.py FIGURES.json RUN.json   (or: report.py --filter FIGURES.json, the benchmark filter)
-A figure's value is the median over the run's repetitions of its benchmark's counter (or of its
-real_time when the counter is "real_time"); one without a benchmark, or whose benchmark did not
-run, is "not measured".
+usage: report.py FIGURES.json RUN.json [RUN.json ...]   (or: report.py --filter FIGURES.json, the
+benchmark filter). A figure's value is the median over the runs' repetitions of its benchmark's
+counter (or of its real_time when the counter is "real_time"); one without a benchmark, or whose
+benchmark did not run, is "not measured". A figure whose goal is null is reported only.
 """
 import json
 import re
@@ -52,6 +52,8 @@ def find(values, benchmark, counter):
 def verdict(value, goal, better):
     if value is None:
         return "not measured"
+    if goal is None:
+        return "reported"
     ok = value <= goal if better == "lower" else value >= goal
     return "met" if ok else "not met"
 
@@ -67,7 +69,8 @@ def report(figures, values):
         unit = f.get("unit", "")
         shown = "not measured" if value is None else f"{value:.3g} {unit}".strip()
         sign = "<=" if f.get("better", "lower") == "lower" else ">="
-        rows.append((f["figure"], shown, f"{sign} {f['goal']:g} {unit}".strip(),
+        goal = "-" if f.get("goal") is None else f"{sign} {f['goal']:g} {unit}".strip()
+        rows.append((f["figure"], shown, goal,
                      verdict(value, f["goal"], f.get("better", "lower"))))
     widths = [max(len(r[i]) for r in rows) for i in range(4)]
     for i, r in enumerate(rows):
@@ -80,17 +83,18 @@ def main(argv):
     if len(argv) == 3 and argv[1] == "--filter":
         print(benchmark_filter(load_figures(argv[2])))
         return 0
-    if len(argv) != 3:
+    if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
     figures = load_figures(argv[1])
-    try:
-        with open(argv[2], encoding="utf-8") as f:
-            run = json.load(f)
-    except (OSError, ValueError) as e:
-        print(f"report.py: cannot read the run {argv[2]}: {e}", file=sys.stderr)
-        run = {}
-    report(figures, medians(run))
+    values = {}
+    for path in argv[2:]:
+        try:
+            with open(path, encoding="utf-8") as f:
+                values.update(medians(json.load(f)))
+        except (OSError, ValueError) as e:
+            print(f"report.py: cannot read the run {path}: {e}", file=sys.stderr)
+    report(figures, values)
     return 0
 
 

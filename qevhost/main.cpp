@@ -1,5 +1,6 @@
 // qevhost: loads a drawing and the plug-in, plays a session of picks, keys and dialog actions,
 // and writes the resulting drawing, its transcript, fastener list, pictures and DXF.
+#include "qevhost/audit_master.h"
 #include "qevhost/cli_values.h"
 #include "qevhost/drawing_file.h"
 #include "qevhost/exit_codes.h"
@@ -537,6 +538,7 @@ int RunQevhost(int argc, char** argv) {
     generate->add_option("--side", options.side,
                          "The side view's window x0,y0,x1,y1 (default: the drawing's views.side)");
     AddOutputOptions(generate, options);
+    qevhost::AddAuditMasterCommand(app);
     if (std::optional<Failure> unknown = CheckSubcommand(app, argc, argv)) {
         qevhost::Report(*unknown, std::cerr);
         return qevhost::StatusOf(Exit::Usage);

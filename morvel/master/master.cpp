@@ -4,6 +4,7 @@
 
 #include "morvel/host/base_folder.h"
 #include "morvel/host/qevlib.h"
+#include "morvel/master/audit.h"
 #include "morvel/master/zarn_excel.h"
 #include "platform/dialogs/framework.h"
 #include "platform/system/system.h"
@@ -178,8 +179,9 @@ std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
     return baseFolder + sep + L"qev_ap" + sep + L"Morvel.xls";
 }
 
-bool LoadMaster(const MasterLoadOptions& options) {
-    const std::wstring path = MasterWorkbookPath(HostBaseFolder);
+bool LoadMaster(const MasterLoadOptions& options) { return LoadMasterFrom(MasterWorkbookPath(HostBaseFolder), options); }
+
+bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options) {
     if (!platform::FileExists(path)) {
         QevDlgMessageBox(kWorkbookMissing);
         return false;
@@ -194,6 +196,7 @@ bool LoadMaster(const MasterLoadOptions& options) {
     if (!LoadSheet(excel, options, L"BOLT", 9, kBoltCapacity, path, ReadBoltRows, StoreBoltRows)) return false;
     if (!LoadSheet(excel, options, L"TAP", 2, kTapCapacity, path, ReadTapRows, StoreTapRows)) return false;
     excel.ShutDown();
+    if (options.audit) ShowAuditFindings(AuditMaster());
     return true;
 }
 

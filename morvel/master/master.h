@@ -34,6 +34,8 @@ struct MasterLoadOptions {
 };
 
 bool LoadMaster(const MasterLoadOptions& options = {});
+// The same load from a workbook at path (qevhost's audit of any workbook).
+bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options);
 // Opens the workbook for the user at sheet L"BOLT" or L"TAP"; closes the dialog as Cancel would.
 void OpenMasterSheet(CDialog& dialog, const std::wstring& sheetName);
 

@@ -72,7 +72,7 @@ HoleDataRoom::HoleDataRoom() {
 
 // The master loads before the settings at the first command start, so its two switches are read
 // here as stored, a missing one taking its default without being written yet.
-MasterLoadOptions MasterLoadOptionsNow() {
+MasterLoadOptions GetMasterLoadOptions() {
     MasterLoadOptions options;
     std::wstring text;
     if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsMasterBlockRead)].name, text)) options.blockRead = DecodeSwitch(text);
@@ -84,7 +84,7 @@ MasterLoadOptions MasterLoadOptionsNow() {
 
 int OnCommandStart() {
     try {
-        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(MasterLoadOptionsNow());
+        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(GetMasterLoadOptions());
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
             for (const std::wstring& message : LoadExtensionSettings()) QevMsgPutMessage(message.c_str());

@@ -16,7 +16,7 @@ void OpenSettingsDialog() {
         dialog.SaveToRegistry();
         LoadSettings();
     } else {
-        LoadMaster(MasterLoadOptionsNow());   // the dialog closed after "Master Reload"
+        LoadMaster(GetMasterLoadOptions());   // the dialog closed after "Master Reload"
     }
 }
 

@@ -73,7 +73,7 @@ int AcceptSideViewElement(int elementId, int instance);   // instance unused
 void OpenSettingsDialog();
 // How the command start and "Master Reload" load the masters: block reads and the audit as the
 // extension settings have them.
-MasterLoadOptions MasterLoadOptionsNow();
+MasterLoadOptions GetMasterLoadOptions();
 
 // ---- chains and figures ----
 

@@ -591,7 +591,7 @@ TEST_F(MasterLoad, BlockReadsGiveWhatCellByCellReadsGiveForEveryWorkbook) {
         "tap_empty_B.xls",    "tap_zero_A.xls",      "capacity.xls",      "big.xls",
         "short.xls",          "truncated.xls",       "not_a_workbook.xls", "empty.xls",
         "crashes_freexl.xls", "sheets.xls",          "default",           "missing",
-        "reader cut-sheet",   "reader dies-on-second-sheet",
+        "reader cut-sheet",   "reader dies-on-second-sheet", "no application",
     };
     for (const std::string& book : books) {
         SCOPED_TRACE(book);
@@ -602,7 +602,9 @@ TEST_F(MasterLoad, BlockReadsGiveWhatCellByCellReadsGiveForEveryWorkbook) {
             fs::remove(Workbook());
             if (book == "default") Install(fs::path(MORVEL_DATA_DIR) / "Morvel.xls");
             else if (book.rfind("reader ", 0) == 0) InstallBytes(book.substr(7) + "\n");
+            else if (book == "no application") InstallFixture("good.xls");
             else if (book != "missing") InstallFixture(book);
+            qev::SetAutomationServerAvailable(book != "no application");
             automation::SetWorkbookReaderProgram(book.rfind("reader ", 0) == 0 ? FAKE_XLS_READER : "");
             PlantOldTables();
             morvel::MasterLoadOptions options;
@@ -610,6 +612,7 @@ TEST_F(MasterLoad, BlockReadsGiveWhatCellByCellReadsGiveForEveryWorkbook) {
             const bool loaded = morvel::LoadMaster(options);
             qev::SetTranscriptSink({});
             automation::SetWorkbookReaderProgram({});
+            qev::SetAutomationServerAvailable(true);
             outcomes[block] = Outcome(loaded, events);
         }
         EXPECT_EQ(outcomes[1].loaded, outcomes[0].loaded);

@@ -7,6 +7,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -524,6 +525,58 @@ def cmd_busy(args):
         if os.path.exists(busy):
             os.remove(busy)
         wine.register_server()
+    return finish()
+
+
+# Cells of every variant type an application may hand over, as the test server's dump kinds
+# (tests/windows/server/excel_objects.cpp), and the number the loader takes from each.
+def bits(x):
+    return struct.pack("<d", x)[::-1].hex()
+
+
+CELL_KINDS = [
+    [("n", bits(2.5), 2.5), ("t", "3132", 0), None, ("b", "1", 1), ("e", "800A07FA", 0),
+     ("d", bits(45000.5), 45000.5), ("i", "-7", -7), ("c", "123456", 12.3456), ("z", "0", 0)],
+    [("n", bits(1e300), 1e300), ("t", "-", 0), ("i", "2147483647", 2147483647), ("b", "0", 0),
+     ("n", bits(-0.125), -0.125), None, ("e", "800A07D7", 0), ("c", "-50000", -5), ("d", bits(0.25), 0.25)],
+]
+
+
+def cmd_cell_kinds(args):
+    """Every variant type a cell may come as, read through COM one cell at a time and as one block
+    (a SAFEARRAY): both give the same number, the loader's, and neither fails."""
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    dump = os.path.join(wine.bin, "Kinds.xls.cells")
+    lines = ["sheet " + "KINDS".encode().hex()]
+    for r, row in enumerate(CELL_KINDS):
+        for c, cell in enumerate(row):
+            if cell:
+                lines.append(f"cell 0 {r} {c} {cell[0]} {cell[1]}")
+    with open(dump, "w") as f:
+        f.write("\n".join(lines + ["end"]) + "\n")
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            workbook = os.path.join(scratch, "Kinds.xls")
+            open(workbook, "w").close()
+            run = wine.run([wine.wine, os.path.join(wine.bin, "master_cells_probe.exe"), winehost.windows_path(workbook),
+                            "kinds", "9", str(len(CELL_KINDS))])
+        print(run.stdout + run.stderr)
+        check(run.returncode == 0, f"master_cells_probe.exe exited with {run.returncode}")
+        read = {}
+        for line in run.stdout.splitlines():
+            parts = line.split()
+            if len(parts) == 4 and parts[0].isdigit():
+                read[(int(parts[0]), int(parts[1]))] = (float(parts[2]), float(parts[3]))
+        for r, row in enumerate(CELL_KINDS, start=1):
+            for c, cell in enumerate(row, start=1):
+                expected = cell[2] if cell else 0
+                got = read.get((r, c))
+                check(got == (expected, expected), f"row {r} column {c} ({cell[0] if cell else 'empty'}): "
+                                                   f"single, block {got}, expected {expected}")
+        check("failed 0 0" in run.stdout, "a cell read failed")
+    finally:
+        os.remove(dump)
     return finish()
 
 

@@ -66,9 +66,13 @@ std::wstring CallsLine() {
     return L"calls " + std::to_wstring(gCalls) + L" rejected " + std::to_wstring(gRejected);
 }
 
+// A cell as the application may hold it: kind 'n' a double, 't' a text, and for the tests of
+// every variant type a cell may come as: 'b' a boolean, 'e' an error value (its code), 'd' a
+// date (its serial number), 'i' a 32-bit integer, 'c' a currency (in 1/10000), 'z' a null.
 struct Cell {
-    bool isText = false;
+    char kind = 'n';
     double number = 0;
+    long long integer = 0;
     std::wstring text;
 };
 
@@ -100,7 +104,8 @@ bool FromHex(const std::string& hex, std::string& out) {
 }
 
 // The dump: "sheet HEXNAME", then "cell SHEET ROW COLUMN n BITS" (the double's 64 bits in hex)
-// or "cell SHEET ROW COLUMN t HEXTEXT", closed by "end".
+// or "cell SHEET ROW COLUMN t HEXTEXT", closed by "end". Also, written by the tests only: kinds
+// b, i, c, z and e with a decimal (e: hexadecimal) number, d with a double's bits.
 BookPtr ReadDump(const std::wstring& dump, const std::wstring& path) {
     std::ifstream in(dump.c_str());
     if (!in) return nullptr;
@@ -124,13 +129,16 @@ BookPtr ReadDump(const std::wstring& dump, const std::wstring& path) {
             std::string kind, data;
             if (!(words >> sheet >> row >> column >> kind >> data) || sheet >= book->cells.size()) return nullptr;
             Cell cell;
-            if (kind == "n") {
+            if (kind.size() != 1 || std::string("ntbeidcz").find(kind[0]) == std::string::npos) return nullptr;
+            cell.kind = kind[0];
+            if (kind == "n" || kind == "d") {
                 const unsigned long long bits = std::strtoull(data.c_str(), nullptr, 16);
                 std::memcpy(&cell.number, &bits, sizeof bits);
-            } else {
+            } else if (kind == "t") {
                 if (!FromHex(data, value)) return nullptr;
-                cell.isText = true;
                 cell.text = platform::FromUtf8(value);
+            } else {
+                cell.integer = std::strtoll(data.c_str(), nullptr, kind == "e" ? 16 : 10);
             }
             book->cells[sheet][static_cast<std::uint32_t>(row * 256 + column)] = cell;
         }
@@ -282,12 +290,19 @@ private:
         const auto& cells = book_->cells[static_cast<std::size_t>(sheet_)];
         const auto found = cells.find(static_cast<std::uint32_t>((row - 1) * 256 + (column - 1)));
         if (found == cells.end()) return;   // empty
-        if (found->second.isText) {
+        const Cell& cell = found->second;
+        switch (cell.kind) {
+        case 't':
             result.vt = VT_BSTR;
-            result.bstrVal = SysAllocStringLen(found->second.text.data(), static_cast<UINT>(found->second.text.size()));
-        } else {
-            result.vt = VT_R8;
-            result.dblVal = found->second.number;
+            result.bstrVal = SysAllocStringLen(cell.text.data(), static_cast<UINT>(cell.text.size()));
+            break;
+        case 'b': result.vt = VT_BOOL; result.boolVal = cell.integer != 0 ? VARIANT_TRUE : VARIANT_FALSE; break;
+        case 'e': result.vt = VT_ERROR; result.scode = static_cast<SCODE>(cell.integer); break;
+        case 'd': result.vt = VT_DATE; result.date = cell.number; break;
+        case 'i': result.vt = VT_I4; result.lVal = static_cast<LONG>(cell.integer); break;
+        case 'c': result.vt = VT_CY; result.cyVal.int64 = cell.integer; break;
+        case 'z': result.vt = VT_NULL; break;
+        default: result.vt = VT_R8; result.dblVal = cell.number; break;
         }
     }
 

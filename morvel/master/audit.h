@@ -1,0 +1,28 @@
+// The master audit: the loaded TAP and BOLT tables checked against the public standards
+// (fastener_standards.h), each finding naming its sheet, row and column.
+#pragma once
+
+#include "morvel/master/master.h"
+
+#include <string>
+#include <vector>
+
+namespace morvel {
+
+struct AuditFinding {
+    std::wstring cell;     // "BOLT!I14"
+    std::wstring text;     // "BOLT!I14: M10 폭 17 - ISO 4017은 16"
+};
+
+// Tap rows 1 .. tapCount and bolt rows 1 .. boltCount of tables numbered from 1, in sheet order.
+std::vector<AuditFinding> AuditTables(const TapMasterRow* taps, int tapCount, const BoltMasterRow* bolts,
+                                      int boltCount);
+// The module's tables as the last load left them.
+std::vector<AuditFinding> AuditMaster();
+
+// One line for the host's error line: the count and the first findings.
+std::wstring AuditSummary(const std::vector<AuditFinding>& findings);
+// Puts the summary on the host's error line; a clean master shows nothing.
+void ShowAuditFindings(const std::vector<AuditFinding>& findings);
+
+}  // namespace morvel

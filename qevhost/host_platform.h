@@ -23,5 +23,7 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error
 // Windows: message boxes the plug-in opens go to the transcript and are answered with OK, as a
 // session would; elsewhere the dialog stand-in reports them itself.
 void WatchMessageBoxes();
+// Sets an environment variable of this process (UTF-8 text), which the plug-in then sees.
+bool SetEnvironmentText(const std::string& name, const std::string& value);
 
 }  // namespace qevhost

@@ -1,6 +1,8 @@
 // The Linux host's settings file, hand-over program and pictures.
 #include "qevhost/host_platform.h"
 
+#include <cstdlib>
+
 #include "platform/automation/handover.h"
 #include "platform/registry/registry_file.h"
 
@@ -23,5 +25,9 @@ bool UseHandOverProgram(const std::vector<std::string>& argv, std::string&) {
 }
 
 void WatchMessageBoxes() {}
+
+bool SetEnvironmentText(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
 
 }  // namespace qevhost

@@ -61,4 +61,8 @@ void WatchMessageBoxes() {
     if (gWatch == nullptr) gWatch = SetWindowsHookExW(WH_CBT, OnWindowEvent, nullptr, GetCurrentThreadId());
 }
 
+bool SetEnvironmentText(const std::string& name, const std::string& value) {
+    return SetEnvironmentVariableW(platform::FromUtf8(name).c_str(), platform::FromUtf8(value).c_str()) != 0;
+}
+
 }  // namespace qevhost

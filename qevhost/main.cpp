@@ -4,6 +4,7 @@
 #include "qevhost/drawing_file.h"
 #include "qevhost/fastener_list.h"
 #include "qevhost/host_platform.h"
+#include "qevhost/joint_report.h"
 #include "qevhost/plugin_loader.h"
 #include "qevhost/session_file.h"
 #include "qevhost/transcript.h"
@@ -32,7 +33,7 @@ constexpr int kBadInput = 1;
 constexpr const char* kCommandName = "Morvel";
 
 struct Outputs {
-    std::string out, svg, png, dxf, bom, transcript;
+    std::string out, svg, png, dxf, bom, check, transcript;
     std::string view;                   // x0,y0,x1,y1 for the pictures
 };
 
@@ -66,6 +67,7 @@ void AddOutputOptions(CLI::App* app, Options& o) {
     app->add_option("--view", o.outputs.view, "Window of the pictures: x0,y0,x1,y1");
     app->add_option("--dxf", o.outputs.dxf, "Result drawing (DXF)" + note);
     app->add_option("--bom", o.outputs.bom, "Fastener list (CSV; a name ending in .xml: a spreadsheet)");
+    app->add_option("--check", o.outputs.check, "Joint check report (JSON; a name ending in .csv: CSV)");
     app->add_option("--registry", o.registry, "The .reg file holding HKEY_CURRENT_USER");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
     app->add_option("--spreadsheet-program", o.spreadsheetProgram,
@@ -111,7 +113,8 @@ bool CheckOutputs(const Options& o, const qevhost::Session& session, const std::
                   std::string& error) {
     std::vector<std::pair<std::string, const std::string*>> outputs = {
         {"--out", &o.outputs.out}, {"--svg", &o.outputs.svg}, {"--png", &o.outputs.png},
-        {"--dxf", &o.outputs.dxf}, {"--bom", &o.outputs.bom}, {"--transcript", &o.outputs.transcript}};
+        {"--dxf", &o.outputs.dxf}, {"--bom", &o.outputs.bom}, {"--check", &o.outputs.check},
+        {"--transcript", &o.outputs.transcript}};
     for (std::size_t i = 0; i < session.actions.size(); ++i) {
         const std::vector<qevhost::SessionDialogAction>& dialog = session.actions[i].dialog;
         for (std::size_t k = 0; k < dialog.size(); ++k) {
@@ -262,7 +265,7 @@ struct Written {
 
 void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result,
                   const qevhost::Transcript& transcript,
-                  const std::vector<qevhost::FastenerCount>& fasteners, Written& w) {
+                  const std::vector<qevhost::FastenerCount>& fasteners, const std::string& checkScratch, Written& w) {
     std::string error;
     const Outputs& out = o.outputs;
     if (!out.out.empty()) {
@@ -278,6 +281,10 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
         if (platform::WriteFileAtomically(out.bom, qevhost::FastenerListForFile(fasteners, out.bom), error))
             w.Note("fastener list", out.bom);
         else w.Fail("fastener list", error);
+    }
+    if (!out.check.empty()) {
+        if (qevhost::WriteJointReport(checkScratch, out.check, error)) w.Note("joint check", out.check);
+        else w.Fail("joint check", error);
     }
     const std::pair<const std::string*, bool> pictures[] = {{&out.svg, false}, {&out.png, true}};
     for (const auto& [path, png] : pictures) {
@@ -310,6 +317,18 @@ int Play(const Options& o, bool generate) {
         qev::SetTranscriptSink({});
         return Refuse(error);
     }
+    // The plug-in writes its joint check report where the variable says, read after the session.
+    std::string checkScratch;
+    if (o.outputs.check.empty()) {
+        qevhost::SetEnvironmentText(qevhost::kJointReportVariable, "");   // never a file nobody asked for
+    } else {
+        if (!qevhost::MakeJointReportScratch(checkScratch, error) ||
+            !qevhost::SetEnvironmentText(qevhost::kJointReportVariable, checkScratch)) {
+            if (!checkScratch.empty()) qevhost::RemoveJointReportScratch(checkScratch);
+            qev::SetTranscriptSink({});
+            return Refuse(error.empty() ? "--check: the environment variable for the report cannot be set" : error);
+        }
+    }
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
 
@@ -329,6 +348,7 @@ int Play(const Options& o, bool generate) {
         if (!PlayAction(plan.session.actions[i], i, error)) status = Refuse(error);
     }
     if (status != 0) {
+        if (!checkScratch.empty()) qevhost::RemoveJointReportScratch(checkScratch);
         qev::SetTranscriptSink({});
         return status;
     }
@@ -338,10 +358,10 @@ int Play(const Options& o, bool generate) {
     std::cout << qevhost::ReadableFastenerList(fasteners);
 
     Written written;
-    WriteOutputs(o, plan, result, transcript, fasteners, written);
+    WriteOutputs(o, plan, result, transcript, fasteners, checkScratch, written);
     qev::SetTranscriptSink({});
     if (written.lines.empty()) {
-        std::cout << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom).\n";
+        std::cout << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom, --check).\n";
     } else {
         std::cout << "Outputs:\n";
         for (const auto& [what, where] : written.lines) {

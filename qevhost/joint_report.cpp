@@ -85,7 +85,9 @@ bool JointReportCsv(const std::string& text, std::string& csv, std::string& erro
             if (findings.empty()) out << line << ",,,\r\n";
             for (const json& f : findings)
                 out << line << "," << CsvField(f.value("code", "")) << "," << Number(f.value("plate", json())) << ","
-                    << CsvField(Values(f.value("values", json::object()))) << "\r\n";
+                    << CsvField(Values(f.value("values", json::object())) +
+                                (f.contains("reason") ? ";reason=" + f.value("reason", "") : std::string()))
+                    << "\r\n";
         }
     }
     csv = out.str();

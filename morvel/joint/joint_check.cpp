@@ -26,7 +26,7 @@ bool Greater(double a, double b) { return a > b + kJointTolerance; }
 bool Less(double a, double b) { return a < b - kJointTolerance; }
 
 Finding Make(const char* code, int plate, std::vector<FindingValue> values, std::wstring text) {
-    return Finding{code, plate, std::move(values), std::move(text) + L" (판 " + std::to_wstring(plate) + L")"};
+    return Finding{code, plate, std::move(values), std::move(text) + L" (판 " + std::to_wstring(plate) + L")", ""};
 }
 
 const wchar_t* ReasonText(NoBoltReason reason) {
@@ -38,9 +38,13 @@ void CheckNoBolt(const Joint& j, std::vector<Finding>& out) {
     const int plate = j.tap.step.ref.plate;
     const std::wstring tap = L"탭 M" + Num(j.tap.nominal);
     if (!j.placed) {
-        out.push_back(Make("no-bolt", plate, {{"D", j.tap.nominal}}, tap + L"에 볼트 없음: " + ReasonText(j.reason)));
+        Finding f = Make("no-bolt", plate, {{"D", j.tap.nominal}}, tap + L"에 볼트 없음: " + ReasonText(j.reason));
+        f.reason = j.reason == NoBoltReason::Blocked ? "blocked" : "no-seat";
+        out.push_back(std::move(f));
     } else if (j.bolt.row == 0) {
-        out.push_back(Make("no-bolt", plate, {{"D", j.tap.nominal}}, tap + L"에 볼트 없음: 마스터에 맞는 길이 없음"));
+        Finding f = Make("no-bolt", plate, {{"D", j.tap.nominal}}, tap + L"에 볼트 없음: 마스터에 맞는 길이 없음");
+        f.reason = "no-master-row";
+        out.push_back(std::move(f));
     }
 }
 

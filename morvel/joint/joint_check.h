@@ -21,6 +21,7 @@ struct Finding {
     int plate = 0;                    // the HoleLayer record the finding is about
     std::vector<FindingValue> values;
     std::wstring text;                // the message line without the hole's prefix
+    const char* reason = "";          // no-bolt: "no-seat", "blocked" or "no-master-row"
 };
 
 // ISO 273 clearance holes for one thread size: fine, medium and coarse series.

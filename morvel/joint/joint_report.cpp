@@ -35,10 +35,10 @@ Box MarkerBox(const Joint& j) {
 
 void DrawMarker(const Joint& j) {
     const Box b = MarkerBox(j);
-    const Point corners[4] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
+    const Point corners[5] = {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}, {b.minX, b.minY}};
     QevLyrCreateLayer(ExtensionSettings.mLayerJointCheck);
     QevLyrSetCurrentLayer(ExtensionSettings.mLayerJointCheck);
-    DrawChain(corners, 4, kMarkerAttr, true);
+    DrawChain(corners, 5, kMarkerAttr, true);
 }
 
 std::string Utf8(const std::wstring& text) { return platform::ToUtf8(text); }
@@ -70,8 +70,9 @@ void AppendJoint(std::string& out, const CheckedJoint& cj) {
     out += ", \"findings\": [";
     for (std::size_t i = 0; i < cj.findings.size(); ++i) {
         const Finding& f = cj.findings[i];
-        out += std::string(i ? ", " : "") + "{\"code\": \"" + f.code + "\", \"plate\": " + std::to_string(f.plate) +
-               ", \"values\": {";
+        out += std::string(i ? ", " : "") + "{\"code\": \"" + f.code + "\", \"plate\": " + std::to_string(f.plate);
+        if (*f.reason != '\0') out += std::string(", \"reason\": \"") + f.reason + "\"";
+        out += ", \"values\": {";
         for (std::size_t k = 0; k < f.values.size(); ++k)
             out += std::string(k ? ", " : "") + "\"" + f.values[k].name + "\": " + JsonNumber(f.values[k].value);
         out += "}}";

@@ -50,16 +50,16 @@ bool IsWholeNumber(const std::wstring& text, bool integer) {
     return i == text.size();
 }
 
+// As the main settings decode: a colour or line type is its table row's code, 0 for a key no row has.
 template <SettingKind K>
-typename SettingField<K>::type Decode(const std::wstring& text) {
+typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
+                                      const LineTypeTable& lineTypes) {
     if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
     else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
     else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
     else if constexpr (K == SettingKind::Text) return text;
-    else {
-        static_assert(K == SettingKind::Switch, "colours and line types of the extensions decode with their tables");
-        return {};
-    }
+    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
+    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
 }
 
 std::wstring OutOfRangeMessage(const SettingDefault& row, const std::wstring& text) {
@@ -89,9 +89,13 @@ std::vector<std::wstring> LoadExtensionSettings() {
         messages.push_back(OutOfRangeMessage(row, texts[i]));
         texts[i] = row.text;
     }
+    MainColorTable colors;
+    FillMainColorTable(colors);
+    LineTypeTable lineTypes;
+    FillLineTypeTable(lineTypes);
     ExtensionSettingsRecord& s = ExtensionSettings;
 #define MORVEL_EXTENSION_DECODE(name, kind, defaultText, lo, hi) \
-    s.name = Decode<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)]);
+    s.name = Decode<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)], colors, lineTypes);
     MORVEL_EXTENSION_SETTINGS(MORVEL_EXTENSION_DECODE)
 #undef MORVEL_EXTENSION_DECODE
     return messages;

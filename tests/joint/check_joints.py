@@ -99,6 +99,23 @@ def main():
         check(not [s for s in result["segments"] if s.get("layer") == 89], "a marker with the markers switched off")
         check(not [l for l in transcript if l["kind"] == "messageBox"], "a message box with it switched off")
 
+        # The shipped examples: no fit fault; a tapped step without any seat may stand as no-bolt.
+        examples = os.path.join(os.path.dirname(joint_cases.PLATES))
+        checked = 0
+        for name in sorted(n for n in os.listdir(examples) if n.endswith(".session.json")):
+            report = os.path.join(scratch, name + ".check.json")
+            reg = os.path.join(scratch, name + ".reg")
+            subprocess.run([os.path.abspath(args.qevhost), "run", os.path.join(examples, name), "--registry", reg, "--check", report],
+                           capture_output=True, text=True, cwd=scratch)
+            if not os.path.exists(report):
+                continue   # a session that draws no bolts checks nothing
+            with open(report, encoding="utf-8") as f:
+                found = joint_cases.findings_of(json.load(f))
+            faults = [x for x in found if (x[1], x[3]) != ("no-bolt", "no-seat")]
+            check(not faults, f"{name}: fit faults {faults}")
+            checked += 1
+        check(checked >= 5, f"only {checked} example sessions were checked")
+
         # The check switched off: nothing on the message line, and --check says there is no report.
         _, transcript, _ = play_off(args.qevhost, drawing, folder)
         check(not joint_cases.message_lines(transcript), "message lines with the check switched off")

@@ -50,18 +50,6 @@ bool IsWholeNumber(const std::wstring& text, bool integer) {
     return i == text.size();
 }
 
-// As the main settings decode: a colour or line type is its table row's code, 0 for a key no row has.
-template <SettingKind K>
-typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
-                                      const LineTypeTable& lineTypes) {
-    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
-    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
-    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
-    else if constexpr (K == SettingKind::Text) return text;
-    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
-    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
-}
-
 std::wstring OutOfRangeMessage(const SettingDefault& row, const std::wstring& text) {
     return L"[QEV] " + std::wstring(kExtensionSubKey) + L"\\" + row.name + L" 값 \"" + text + L"\"은(는) " +
            FormatNumber(row.min, 0, 6) + L" ~ " + FormatNumber(row.max, 0, 6) +
@@ -95,7 +83,7 @@ std::vector<std::wstring> LoadExtensionSettings() {
     FillLineTypeTable(lineTypes);
     ExtensionSettingsRecord& s = ExtensionSettings;
 #define MORVEL_EXTENSION_DECODE(name, kind, defaultText, lo, hi) \
-    s.name = Decode<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)], colors, lineTypes);
+    s.name = DecodeSetting<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)], colors, lineTypes);
     MORVEL_EXTENSION_SETTINGS(MORVEL_EXTENSION_DECODE)
 #undef MORVEL_EXTENSION_DECODE
     return messages;

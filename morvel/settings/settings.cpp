@@ -64,18 +64,6 @@ const wchar_t* DefaultText(const wchar_t* name) {
 
 std::wstring LoadValue(const wchar_t* name) { return LoadSettingText(kSubKey, name, DefaultText(name)); }
 
-template <SettingKind K>
-typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
-                                      const LineTypeTable& lineTypes) {
-    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
-    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
-    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
-    else if constexpr (K == SettingKind::Text) return text;
-    // Row 0, the no-match row, gives code 0 to a key no row has.
-    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
-    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
-}
-
 }  // namespace
 
 // A missing value is created with its default, also in a store with damaged lines elsewhere; one
@@ -219,7 +207,7 @@ bool LoadSettings() {
     FillLineTypeTable(lineTypes);
     SectionSettingsRecord& s = SectionSettings;
 #define MORVEL_SETTING_LOAD(name, kind, text) \
-    s.name = Decode<SettingKind::kind>(LoadValue(L## #name), colors, lineTypes);
+    s.name = DecodeSetting<SettingKind::kind>(LoadValue(L## #name), colors, lineTypes);
     MORVEL_SETTINGS(MORVEL_SETTING_LOAD)
 #undef MORVEL_SETTING_LOAD
     return true;

@@ -115,6 +115,19 @@ bool DecodeSwitch(const std::wstring& text);
 double LeadingDecimalNumber(const std::wstring& text);
 int LeadingDecimalInteger(const std::wstring& text);
 
+// A stored text as its field: a colour or line type is its table row's code (row 0, the no-match
+// row, gives code 0 to a key no row has).
+template <SettingKind K>
+typename SettingField<K>::type DecodeSetting(const std::wstring& text, const MainColorTable& colors,
+                                             const LineTypeTable& lineTypes) {
+    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
+    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
+    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
+    else if constexpr (K == SettingKind::Text) return text;
+    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
+    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
+}
+
 bool LoadSettings();
 
 // The stored text of one value under subKey; a missing value is created with defaultText, one that

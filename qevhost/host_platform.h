@@ -37,5 +37,7 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error);
 // report how the plug-in's modal windows treat them; nothing when it is unset, and nothing
 // elsewhere. False with a message for an unknown mode.
 bool OpenHostWindows(std::string& error);
+// Sets an environment variable of this process (UTF-8 text), which the plug-in then sees.
+bool SetEnvironmentText(const std::string& name, const std::string& value);
 
 }  // namespace qevhost

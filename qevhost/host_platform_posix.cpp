@@ -1,6 +1,8 @@
 // The Linux host's settings file, hand-over program and pictures.
 #include "qevhost/host_platform.h"
 
+#include <cstdlib>
+
 #include "platform/automation/handover.h"
 #include "platform/registry/registry_file.h"
 
@@ -55,5 +57,9 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error) {
     return true;
 }
 bool OpenHostWindows(std::string&) { return true; }
+
+bool SetEnvironmentText(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
 
 }  // namespace qevhost

@@ -93,4 +93,8 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error) {
     return ok;
 }
 
+bool SetEnvironmentText(const std::string& name, const std::string& value) {
+    return SetEnvironmentVariableW(platform::FromUtf8(name).c_str(), platform::FromUtf8(value).c_str()) != 0;
+}
+
 }  // namespace qevhost

@@ -6,6 +6,7 @@
 #include "qevhost/exit_codes.h"
 #include "qevhost/fastener_list.h"
 #include "qevhost/host_platform.h"
+#include "qevhost/joint_report.h"
 #include "qevhost/json_io.h"
 #include "qevhost/plugin_loader.h"
 #include "qevhost/progress.h"
@@ -44,7 +45,7 @@ constexpr const char* kCommandName = "Morvel";
 constexpr const char* kStandardOutput = "-";
 
 struct Outputs {
-    std::string out, svg, png, dxf, bom, transcript;
+    std::string out, svg, png, dxf, bom, check, transcript;
     std::string view;                   // x0,y0,x1,y1 for the pictures
     std::string dxfEncoding = "ascii";  // ascii or utf8
 };
@@ -73,7 +74,7 @@ bool IsStandardOutput(const std::string& path) { return path == kStandardOutput;
 // The output options in the order they are checked and written.
 std::vector<std::pair<std::string, const std::string*>> OutputOptions(const Outputs& out) {
     return {{"--out", &out.out}, {"--svg", &out.svg}, {"--png", &out.png},
-            {"--dxf", &out.dxf}, {"--bom", &out.bom}, {"--transcript", &out.transcript}};
+            {"--dxf", &out.dxf}, {"--bom", &out.bom}, {"--check", &out.check}, {"--transcript", &out.transcript}};
 }
 
 Console::Console(const Options& o) {
@@ -105,6 +106,8 @@ void AddOutputOptions(CLI::App* app, Options& o) {
                     "in UTF-8, for scripts (default: ascii)")
         ->check(CLI::IsMember({"ascii", "utf8"}));
     app->add_option("--bom", o.outputs.bom, std::string(qevhost::kFastenerForms) + "; - for CSV on standard output");
+    app->add_option("--check", o.outputs.check,
+                    "Joint check report (JSON; a name ending in .csv: CSV); - for JSON on standard output");
     app->add_option("--registry", o.registry,
                     "The .reg file holding HKEY_CURRENT_USER (default: " + qevhost::SettingsLocation() + ")");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
@@ -344,7 +347,7 @@ void WriteOne(const std::string& what, const std::string& path, Written& w,
 
 void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result,
                   const qevhost::Transcript& transcript,
-                  const std::vector<qevhost::FastenerCount>& fasteners, Written& w) {
+                  const std::vector<qevhost::FastenerCount>& fasteners, const std::string& checkScratch, Written& w) {
     const Outputs& out = o.outputs;
     if (!out.out.empty())
         WriteOne("result drawing", out.out, w, [&](const std::string& path, std::string& error) {
@@ -362,6 +365,10 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
                 return false;
             }
             return platform::WriteFileAtomically(path, bytes, error);
+        });
+    if (!out.check.empty())
+        WriteOne("joint check", out.check, w, [&](const std::string& path, std::string& error) {
+            return qevhost::WriteJointReport(checkScratch, path, error);
         });
     const std::pair<const std::string*, bool> pictures[] = {{&out.svg, false}, {&out.png, true}};
     for (const auto& [name, png] : pictures) {
@@ -385,7 +392,7 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
 
 void PrintWritten(const Written& written, std::ostream& console) {
     if (written.lines.empty()) {
-        console << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom).\n";
+        console << "No output files were asked for (see --out, --transcript, --svg, --png, --dxf, --bom, --check).\n";
         return;
     }
     console << "Outputs:\n";
@@ -415,9 +422,12 @@ std::string ActionPhase(const qevhost::SessionAction& action, std::size_t index,
 int Play(const Options& o, bool generate) {
     Console console(o);
     qevhost::ProgressLine progress(!o.quiet && qevhost::StandardErrorIsTerminal());
-    const auto stop = [&progress](const Failure& failure) {
+    // The joint check report's scratch folder, while --check asks for one.
+    std::string checkScratch;
+    const auto stop = [&progress, &checkScratch](const Failure& failure) {
         progress.Stop();
         qev::SetTranscriptSink({});
+        if (!checkScratch.empty()) qevhost::RemoveJointReportScratch(checkScratch);
         return qevhost::Report(failure, std::cerr);
     };
     progress.Phase("reading the input files");
@@ -433,6 +443,14 @@ int Play(const Options& o, bool generate) {
         transcript.Add(e);
     });
     if (!qevhost::UseHandOverProgram(plan.handOver, error)) return stop({Exit::Usage, error});
+    // The plug-in writes its joint check report where the variable says, read after the session.
+    if (o.outputs.check.empty()) {
+        qevhost::SetEnvironmentText(qevhost::kJointReportVariable, "");   // never a file nobody asked for
+    } else if (!qevhost::MakeJointReportScratch(checkScratch, error) ||
+               !qevhost::SetEnvironmentText(qevhost::kJointReportVariable, checkScratch)) {
+        return stop({Exit::Refused, error.empty() ? "--check: the environment variable for the report cannot be set"
+                                                  : error});
+    }
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
     if (!qevhost::OpenHostWindows(error)) return stop({Exit::Usage, error});
@@ -461,9 +479,10 @@ int Play(const Options& o, bool generate) {
 
     progress.Phase("writing the outputs");
     Written written;
-    WriteOutputs(o, plan, result, transcript, fasteners, written);
+    WriteOutputs(o, plan, result, transcript, fasteners, checkScratch, written);
     qev::SetTranscriptSink({});
     progress.Stop();
+    if (!checkScratch.empty()) qevhost::RemoveJointReportScratch(checkScratch);
     PrintWritten(written, console());
     for (const std::string& message : written.failures) qevhost::Report({Exit::Failed, message}, std::cerr);
     if (!written.failures.empty()) return qevhost::StatusOf(Exit::Failed);

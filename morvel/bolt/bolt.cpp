@@ -5,13 +5,14 @@
 #include "morvel/geometry/drawing_rules.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace morvel {
 
 namespace {
 
-enum class ItemList { Up, Down, Thru };
+using ItemList = HoleItemListKind;
 
 // One tapped item that gets a bolt search.
 struct BoltCandidate {
@@ -22,15 +23,22 @@ struct BoltCandidate {
     double theta = 0;
 };
 
-// The hole and the tap that one search works on.
+// The hole and the tap that one search works on; result collects its bolts.
 struct BoltSearch {
     const HoleLayer* db;
     int n;
     int plate;
     const HoleItem* tap;
     double diameter;
-    const BoltDrawer* draw;
+    const BoltPlacer* place;
+    BoltSearchResult* result;
 };
+
+void Place(const BoltSearch& search, const HoleItemRef& seat, const Point& O, double theta, double maxLength) {
+    const BoltPlacement placement{search.result->tap, seat, O, theta, search.diameter, maxLength};
+    search.result->bolts.push_back(placement);
+    (*search.place)(placement);
+}
 
 // Which way a walk runs: towards the plan view (lower plate numbers) or away from it.
 struct WalkSide {
@@ -128,19 +136,21 @@ const Point& FacingFace(const HoleItem& item, const WalkSide& side) {
 // The tap's own plate: the deepest plain item of the entry list takes the head.
 bool BoltInTapPlate(const BoltSearch& search, const WalkSide& side) {
     const HoleItemList& list = EntryList(search.db[search.plate], side);
+    const ItemList which = side.towardsPlan ? ItemList::Up : ItemList::Down;
     for (int j = ItemCount(list); j >= 1; --j) {
         const HoleItem& q = list.items[j];
         if (!IsPlain(q)) continue;
         const Point head = StepAlong(EntryFace(q, side), side.theta, q.depth);
-        (*search.draw)(head, side.theta, search.diameter, BoltEngagement(search.diameter));
+        Place(search, HoleItemRef{search.plate, which, j}, head, side.theta, BoltEngagement(search.diameter));
         return true;
     }
     return false;
 }
 
 // Entry list from its deepest item up: every plain item takes a head, a tapped one ends the list.
-void VisitEntryList(const BoltSearch& search, const WalkSide& side, const HoleItemList& list,
-                    PlateVisit& visit) {
+void VisitEntryList(const BoltSearch& search, const WalkSide& side, int plate, PlateVisit& visit) {
+    const HoleItemList& list = EntryList(search.db[plate], side);
+    const ItemList which = side.towardsPlan ? ItemList::Up : ItemList::Down;
     const double D = search.diameter;
     for (int j = ItemCount(list); j >= 1; --j) {
         const HoleItem& q = list.items[j];
@@ -151,14 +161,16 @@ void VisitEntryList(const BoltSearch& search, const WalkSide& side, const HoleIt
         if (IsDrilled(q)) continue;
         const Point& face = EntryFace(q, side);
         const Point head = StepAlong(face, side.theta, q.depth);
-        (*search.draw)(head, side.theta, D, BoltEngagement(D) + Distance(side.tapFace, face) - q.depth);
+        Place(search, HoleItemRef{plate, which, j}, head, side.theta,
+              BoltEngagement(D) + Distance(side.tapFace, face) - q.depth);
         visit.bolted = true;
     }
 }
 
 // Facing list from its first item: the head rests on the item's face towards the tap.
-void VisitFacingList(const BoltSearch& search, const WalkSide& side, const HoleItemList& list,
-                     PlateVisit& visit) {
+void VisitFacingList(const BoltSearch& search, const WalkSide& side, int plate, PlateVisit& visit) {
+    const HoleItemList& list = FacingList(search.db[plate], side);
+    const ItemList which = side.towardsPlan ? ItemList::Down : ItemList::Up;
     const double D = search.diameter;
     for (int j = 1; j <= ItemCount(list); ++j) {
         const HoleItem& q = list.items[j];
@@ -170,7 +182,7 @@ void VisitFacingList(const BoltSearch& search, const WalkSide& side, const HoleI
         const Point& face = FacingFace(q, side);
         const double length =
             Coincide(face, side.tapFace) ? BoltEngagement(D) : BoltEngagement(D) + Distance(face, side.tapFace);
-        (*search.draw)(face, side.theta, D, length);
+        Place(search, HoleItemRef{plate, which, j}, face, side.theta, length);
         visit.bolted = true;
     }
 }
@@ -186,13 +198,13 @@ void CountThroughItems(const HoleItemList& list, PlateVisit& visit) {
     }
 }
 
-PlateVisit VisitPlate(const BoltSearch& search, const WalkSide& side, const HoleLayer& plate) {
+PlateVisit VisitPlate(const BoltSearch& search, const WalkSide& side, int plate) {
     PlateVisit visit;
-    VisitEntryList(search, side, EntryList(plate, side), visit);
+    VisitEntryList(search, side, plate, visit);
     if (visit.bolted) return visit;
-    VisitFacingList(search, side, FacingList(plate, side), visit);
+    VisitFacingList(search, side, plate, visit);
     if (visit.bolted) return visit;
-    CountThroughItems(plate.thru, visit);
+    CountThroughItems(search.db[plate].thru, visit);
     return visit;
 }
 
@@ -209,7 +221,7 @@ PlateVisit WalkPlates(const BoltSearch& search, const WalkSide& side) {
         if (LevelCoordinate(plate.box, side.towardsPlan) == LevelCoordinate(reference, side.towardsPlan))
             continue;
         reference = plate.box;
-        const PlateVisit visit = VisitPlate(search, side, plate);
+        const PlateVisit visit = VisitPlate(search, side, k);
         total.tappedMet = total.tappedMet || visit.tappedMet;
         total.passed += visit.passed;
         if (visit.bolted) {
@@ -221,41 +233,59 @@ PlateVisit WalkPlates(const BoltSearch& search, const WalkSide& side) {
     return total;
 }
 
-void SearchUpTap(const BoltSearch& search, double theta) {
-    const WalkSide side{true, theta, search.tap->P1};
-    if (BoltInTapPlate(search, side)) return;
-    WalkPlates(search, side);
+// A walk that ended without a bolt met a tapped item in the way, or ran out of plates or steps.
+NoBoltReason ReasonOf(const PlateVisit& walk) {
+    if (walk.bolted) return NoBoltReason::None;
+    return walk.tappedMet ? NoBoltReason::Blocked : NoBoltReason::NoSeat;
 }
 
-void SearchDownTap(const BoltSearch& search, double theta) {
+NoBoltReason SearchUpTap(const BoltSearch& search, double theta) {
+    const WalkSide side{true, theta, search.tap->P1};
+    if (BoltInTapPlate(search, side)) return NoBoltReason::None;
+    return ReasonOf(WalkPlates(search, side));
+}
+
+NoBoltReason SearchDownTap(const BoltSearch& search, double theta) {
     const WalkSide side{false, theta, search.tap->P2};
-    if (BoltInTapPlate(search, side)) return;
-    WalkPlates(search, side);
+    if (BoltInTapPlate(search, side)) return NoBoltReason::None;
+    return ReasonOf(WalkPlates(search, side));
 }
 
 // A tapped through hole takes its bolt from the plan view's side first, then from the other
 // side, unless a tap met behind kClearancesBeforeATakenTap or more through clearances shows the
 // way is taken.
-void SearchThruTap(const BoltSearch& search, double theta) {
+NoBoltReason SearchThruTap(const BoltSearch& search, double theta) {
     const PlateVisit towards = WalkPlates(search, WalkSide{true, theta, search.tap->P1});
-    if (towards.bolted) return;
-    if (towards.tappedMet && towards.passed >= kClearancesBeforeATakenTap) return;
-    WalkPlates(search, WalkSide{false, theta + Pi(), search.tap->P2});
+    if (towards.bolted) return NoBoltReason::None;
+    if (towards.tappedMet && towards.passed >= kClearancesBeforeATakenTap) return NoBoltReason::Blocked;
+    const PlateVisit away = WalkPlates(search, WalkSide{false, theta + Pi(), search.tap->P2});
+    if (away.bolted) return NoBoltReason::None;
+    return towards.tappedMet || away.tappedMet ? NoBoltReason::Blocked : NoBoltReason::NoSeat;
 }
 
 }  // namespace
 
-void PlaceBoltsWith(int n, HoleLayer* db, const BoltDrawer& draw) {
-    if (db == nullptr || !draw) return;
+std::vector<BoltSearchResult> SearchBolts(int n, const HoleLayer* db, const BoltPlacer& place) {
+    std::vector<BoltSearchResult> results;
+    if (db == nullptr || !place) return results;
     // The DB has room for kHoleLayerCapacity records; a larger n would read past it.
     n = std::clamp(n, 0, kHoleLayerCapacity);
     for (const BoltCandidate& c : CollectCandidates(db, n)) {
         const HoleItem& tap = ListOf(db[c.plate], c.list).items[c.item];
-        const BoltSearch search{db, n, c.plate, &tap, c.diameter, &draw};
-        if (c.list == ItemList::Up) SearchUpTap(search, c.theta);
-        else if (c.list == ItemList::Down) SearchDownTap(search, c.theta);
-        else SearchThruTap(search, c.theta);
+        BoltSearchResult result;
+        result.tap = HoleItemRef{c.plate, c.list, c.item};
+        const BoltSearch search{db, n, c.plate, &tap, c.diameter, &place, &result};
+        if (c.list == ItemList::Up) result.reason = SearchUpTap(search, c.theta);
+        else if (c.list == ItemList::Down) result.reason = SearchDownTap(search, c.theta);
+        else result.reason = SearchThruTap(search, c.theta);
+        results.push_back(std::move(result));
     }
+    return results;
+}
+
+void PlaceBoltsWith(int n, HoleLayer* db, const BoltDrawer& draw) {
+    if (!draw) return;
+    SearchBolts(n, db, [&draw](const BoltPlacement& p) { draw(p.O, p.theta, p.diameter, p.maxLength); });
 }
 
 void PlaceBolts(int n, HoleLayer* db) { PlaceBoltsWith(n, db, DrawBolt); }

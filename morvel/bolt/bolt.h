@@ -6,6 +6,7 @@
 #include "morvel/tables/tables.h"
 
 #include <functional>
+#include <vector>
 
 namespace morvel {
 
@@ -14,6 +15,38 @@ namespace morvel {
 // Draws one bolt with its head at O, its shank along theta, nominal diameter M, length at most
 // Lmax. PlaceBoltsWith takes it as a parameter so that a search can be watched without drawing.
 using BoltDrawer = std::function<bool(const Point& O, double theta, double M, double Lmax)>;
+
+enum class HoleItemListKind { Up, Down, Thru };
+
+// Where an item stands in the HoleLayer DB: db[plate].up/down/thru.items[item]; plate 0 for none.
+struct HoleItemRef {
+    int plate = 0;
+    HoleItemListKind list = HoleItemListKind::Up;
+    int item = 0;
+};
+
+// One bolt the search places: the tapped item it screws into, the plain item its head rests on,
+// and what DrawBolt is given for it.
+struct BoltPlacement {
+    HoleItemRef tap;
+    HoleItemRef seat;
+    Point O{0, 0};
+    double theta = 0;
+    double diameter = 0;
+    double maxLength = 0;
+};
+
+// Why a tapped item's search placed no bolt: no plain item to rest a head on before the hole
+// ends, or a tapped item (or the lack of a through step) in the way.
+enum class NoBoltReason { None, NoSeat, Blocked };
+
+// One tapped item's search: the bolts it placed, or why there was none.
+struct BoltSearchResult {
+    HoleItemRef tap;
+    std::vector<BoltPlacement> bolts;
+    NoBoltReason reason = NoBoltReason::None;
+};
+using BoltPlacer = std::function<void(const BoltPlacement&)>;
 
 // ---- free functions ----
 
@@ -35,5 +68,8 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax);
 void PlaceBolts(int n, HoleLayer* db);
 // The same search with draw in place of DrawBolt.
 void PlaceBoltsWith(int n, HoleLayer* db, const BoltDrawer& draw);
+// The same search, each bolt handed to place (which may draw nothing), with every tapped item's
+// outcome.
+std::vector<BoltSearchResult> SearchBolts(int n, const HoleLayer* db, const BoltPlacer& place);
 
 }  // namespace morvel

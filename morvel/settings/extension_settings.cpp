@@ -50,18 +50,6 @@ bool IsWholeNumber(const std::wstring& text, bool integer) {
     return i == text.size();
 }
 
-template <SettingKind K>
-typename SettingField<K>::type Decode(const std::wstring& text) {
-    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
-    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
-    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
-    else if constexpr (K == SettingKind::Text) return text;
-    else {
-        static_assert(K == SettingKind::Switch, "colours and line types of the extensions decode with their tables");
-        return {};
-    }
-}
-
 std::wstring OutOfRangeMessage(const SettingDefault& row, const std::wstring& text) {
     return L"[QEV] " + std::wstring(kExtensionSubKey) + L"\\" + row.name + L" 값 \"" + text + L"\"은(는) " +
            FormatNumber(row.min, 0, 6) + L" ~ " + FormatNumber(row.max, 0, 6) +
@@ -88,9 +76,13 @@ std::vector<std::wstring> LoadExtensionSettings() {
         messages.push_back(OutOfRangeMessage(row, texts[i]));
         texts[i] = row.text;
     }
+    MainColorTable colors;
+    FillMainColorTable(colors);
+    LineTypeTable lineTypes;
+    FillLineTypeTable(lineTypes);
     ExtensionSettingsRecord& s = ExtensionSettings;
 #define MORVEL_EXTENSION_DECODE(name, kind, defaultText, lo, hi) \
-    s.name = Decode<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)]);
+    s.name = DecodeSetting<SettingKind::kind>(texts[IndexOf(ExtensionSetting::name)], colors, lineTypes);
     MORVEL_EXTENSION_SETTINGS(MORVEL_EXTENSION_DECODE)
 #undef MORVEL_EXTENSION_DECODE
     return messages;

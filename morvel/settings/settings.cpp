@@ -52,18 +52,6 @@ platform::RegResult ReadRegistry(const std::wstring& keyPath, const std::wstring
 }
 
 
-template <SettingKind K>
-typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
-                                      const LineTypeTable& lineTypes) {
-    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
-    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
-    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
-    else if constexpr (K == SettingKind::Text) return text;
-    // Row 0, the no-match row, gives code 0 to a key no row has.
-    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
-    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
-}
-
 }  // namespace
 
 bool SameKeyText(const std::wstring& a, const std::wstring& b) {
@@ -223,7 +211,7 @@ bool LoadSettings() {
     const std::vector<std::wstring> texts = LoadSettingTexts(kSubKey, SettingDefaults, kSettingCount);
     SectionSettingsRecord& s = SectionSettings;
 #define MORVEL_SETTING_LOAD(name, kind, text) \
-    s.name = Decode<SettingKind::kind>(texts[IndexOf(Setting::name)], colors, lineTypes);
+    s.name = DecodeSetting<SettingKind::kind>(texts[IndexOf(Setting::name)], colors, lineTypes);
     MORVEL_SETTINGS(MORVEL_SETTING_LOAD)
 #undef MORVEL_SETTING_LOAD
     return true;

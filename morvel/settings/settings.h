@@ -123,6 +123,19 @@ int LeadingDecimalInteger(const std::wstring& text);
 // read takes its default for this run only. Any settings key loads this way.
 std::vector<std::wstring> LoadSettingTexts(const std::wstring& subKey, const SettingDefault* defaults, int count);
 
+// A stored text as its field: a colour or line type is its table row's code (row 0, the no-match
+// row, gives code 0 to a key no row has).
+template <SettingKind K>
+typename SettingField<K>::type DecodeSetting(const std::wstring& text, const MainColorTable& colors,
+                                             const LineTypeTable& lineTypes) {
+    if constexpr (K == SettingKind::Switch) return DecodeSwitch(text);
+    else if constexpr (K == SettingKind::Number) return LeadingDecimalNumber(text);
+    else if constexpr (K == SettingKind::Integer) return LeadingDecimalInteger(text);
+    else if constexpr (K == SettingKind::Text) return text;
+    else if constexpr (K == SettingKind::Color) return colors.rows[FindColorIndex(colors, text)].code;
+    else return lineTypes.rows[FindLineTypeIndex(lineTypes, text)].code;
+}
+
 bool LoadSettings();
 
 // One save of several values under subKey (one write of the store where it can); true when all

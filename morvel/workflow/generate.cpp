@@ -5,7 +5,9 @@
 #include "morvel/bolt/bolt.h"
 #include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
+#include "morvel/joint/joint_report.h"
 #include "morvel/section/section.h"
+#include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
 #include "morvel/trim/trim.h"
 
@@ -84,11 +86,16 @@ void GenerateHoles(int n, HoleLayer* db) { GenerateHoles(n, db, DefaultGeneratio
 
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     const CurrentLayerHold userLayer;
+    // The check reads what was placed and draws nothing but its optional markers.
+    const bool checkJoints = SectionSettings.IsBoltDraw && ExtensionSettings.IsJointCheck;
+    JointCheckRun jointCheck;
     for (int i = 1; i <= HoleCount; ++i) {
-        if (!FillHoleLayers(i, n, db)) return;
-        if (!GenerateSections(n, db, steps)) return;
+        if (!FillHoleLayers(i, n, db)) break;
+        if (!GenerateSections(n, db, steps)) break;
         if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
+        if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
     }
+    if (checkJoints) FinishJointCheck(jointCheck);
 }
 
 }  // namespace morvel

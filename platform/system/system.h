@@ -13,6 +13,8 @@ namespace platform {
 std::wstring ExecutablePath();
 // '\\' on Windows, '/' elsewhere.
 wchar_t PathSeparator();
+// The text of an environment variable; empty when it is not set.
+std::wstring EnvironmentText(const wchar_t* name);
 // True when a file (not a folder) exists at exactly this path.
 bool FileExists(const std::wstring& path);
 

@@ -1,6 +1,8 @@
 // POSIX backend of the system interface.
 #include "platform/system/system.h"
 
+#include <cstdlib>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +20,11 @@ std::wstring ExecutablePath() {
 }
 
 wchar_t PathSeparator() { return L'/'; }
+
+std::wstring EnvironmentText(const wchar_t* name) {
+    const char* value = std::getenv(ToUtf8(name).c_str());
+    return value != nullptr ? FromUtf8(value) : std::wstring();
+}
 
 bool FileExists(const std::wstring& path) {
     struct stat st {};

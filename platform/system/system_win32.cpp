@@ -23,6 +23,16 @@ std::wstring ExecutablePath() {
 
 wchar_t PathSeparator() { return L'\\'; }
 
+std::wstring EnvironmentText(const wchar_t* name) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return {};
+    std::wstring value(n, L'\0');
+    const DWORD written = GetEnvironmentVariableW(name, value.data(), n);
+    if (written == 0 || written >= n) return {};
+    value.resize(written);
+    return value;
+}
+
 bool FileExists(const std::wstring& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesW(path.c_str());

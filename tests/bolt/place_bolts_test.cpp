@@ -450,5 +450,65 @@ TEST_F(PlaceBoltsTest, CountsPastTheCapacitiesAreNeverReadBeyondTheTables) {
     EXPECT_TRUE(qev::SnapshotDrawing().segments.empty());
 }
 
+// What each tapped item's search tells the joint check: the seat of each bolt, or why none.
+TEST_F(PlaceBoltsTest, SearchResultsNameEachBoltsSeatOrWhyThereIsNone) {
+    struct Case {
+        const char* name;
+        std::function<void(PlaceBoltsTest&)> build;
+        std::vector<HoleItemRef> seats;
+        NoBoltReason reason;
+    };
+    const std::vector<Case> cases = {
+        {"counterbore in a plate in front",
+         [](PlaceBoltsTest& t) {
+             t.AddStack(2);
+             t.Up(1, kCounterbore, 14, 6);
+             t.Clearance(1);
+             t.TapUp(2, 8, 12);
+         },
+         {HoleItemRef{1, HoleItemListKind::Up, 1}}, NoBoltReason::None},
+        {"two plain items in one list: two bolts",
+         [](PlaceBoltsTest& t) {
+             t.AddStack(2);
+             t.Up(1, kCounterbore, 20, 2);
+             t.Up(1, kCounterbore, 14, 6);
+             t.TapUp(2, 8, 12);
+         },
+         {HoleItemRef{1, HoleItemListKind::Up, 2}, HoleItemRef{1, HoleItemListKind::Up, 1}}, NoBoltReason::None},
+        {"clearance through every plate in front: no seat",
+         [](PlaceBoltsTest& t) {
+             t.AddStack(2);
+             t.Clearance(1);
+             t.TapUp(2, 8, 12);
+         },
+         {}, NoBoltReason::NoSeat},
+        {"a tapped step in the way: blocked",
+         [](PlaceBoltsTest& t) {
+             t.AddStack(2);
+             t.TapDown(1, 6, 8);
+             t.TapUp(2, 8, 12);
+         },
+         {}, NoBoltReason::Blocked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset();
+        c.build(*this);
+        std::vector<BoltPlacement> placed;
+        const std::vector<BoltSearchResult> results =
+            SearchBolts(n, db, [&placed](const BoltPlacement& p) { placed.push_back(p); });
+        const BoltSearchResult& last = results.back();   // the tap of plate 2
+        EXPECT_EQ(last.tap.plate, 2);
+        EXPECT_EQ(last.reason, c.reason);
+        ASSERT_EQ(last.bolts.size(), c.seats.size());
+        for (std::size_t i = 0; i < c.seats.size(); ++i) {
+            EXPECT_EQ(last.bolts[i].seat.plate, c.seats[i].plate);
+            EXPECT_EQ(last.bolts[i].seat.list, c.seats[i].list);
+            EXPECT_EQ(last.bolts[i].seat.item, c.seats[i].item);
+        }
+        EXPECT_GE(placed.size(), last.bolts.size());
+    }
+}
+
 }  // namespace
 }  // namespace morvel

@@ -18,6 +18,9 @@ import winehost  # noqa: E402
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import check_golden  # noqa: E402
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "joint"))
+import joint_cases  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
 PLATES = os.path.join(SOURCE, "examples", "plates.session.json")
@@ -948,6 +951,39 @@ def cmd_dialog_owner_on_display(args):
         wine.stop_server()
         wine.reset_settings()
         wine.stop_server()
+    return finish()
+
+
+def cmd_joint_check(args):
+    """Every joint case of the typical example through qevhost.exe: the same findings, with their
+    numbers, and the same message lines as the Linux host's."""
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            for i, (name, changes, settings, expected) in enumerate(joint_cases.CASES):
+                wine.reset_settings()
+                for key, value in settings.items():
+                    if key.startswith(joint_cases.EXT):
+                        wine.reg("add", winehost.EXTENSION_KEY, "/v", key[len(joint_cases.EXT):], "/t", "REG_SZ",
+                                 "/d", value, "/f")
+                drawing = os.path.join(scratch, f"case{i}.json")
+                with open(drawing, "w", encoding="utf-8") as f:
+                    json.dump(joint_cases.drawing_of(changes), f)
+                report, transcript = os.path.join(scratch, f"case{i}.check.json"), os.path.join(scratch, f"case{i}.jsonl")
+                run = wine.qevhost(["generate", winehost.windows_path(drawing), "--check", winehost.windows_path(report),
+                                    "--transcript", winehost.windows_path(transcript)])
+                if not check(run.returncode == 0 and os.path.exists(report),
+                             f"{name}: qevhost.exe exited with {run.returncode}: {run.stdout}{run.stderr}"):
+                    continue
+                lines = [json.loads(l) for l in open(transcript, encoding="utf-8") if l.strip()]
+                for problem in joint_cases.compare(name, expected, json.load(open(report, encoding="utf-8"))) + \
+                        joint_cases.check_messages(name, expected, lines):
+                    check(False, problem)
+    finally:
+        wine.reset_settings()
+        wine.stop_server()
+    print(f"{len(joint_cases.CASES)} joint cases played under wine")
     return finish()
 
 

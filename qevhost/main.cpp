@@ -564,6 +564,9 @@ int RunQevhost(int argc, char** argv) {
     }
     try {
         app.parse(static_cast<int>(pointers.size()), pointers.data());
+    } catch (const CLI::RuntimeError& e) {
+        // A subcommand that ran in its callback (audit-master) ends with its own status.
+        return e.get_exit_code();
     } catch (const CLI::ParseError& e) {
         // Help and --version end the run as done; every other parse error is a usage error.
         return app.exit(e) == 0 ? qevhost::StatusOf(Exit::Done) : qevhost::StatusOf(Exit::Usage);

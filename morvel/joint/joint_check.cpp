@@ -77,7 +77,7 @@ void CheckPassedSteps(const Joint& j, std::vector<Finding>& out) {
                                L"볼트 M" + Num(d) + L"가 지나는 구멍 Ø" + Num(s.diameter) + L" < " + Num(d)));
             continue;
         }
-        if (row == nullptr || IsTappedType(s.type)) continue;
+        if (row == nullptr || HoleFamilyOf(s.type).boltRole == BoltRole::Thread) continue;
         if (Less(s.diameter, row->fine)) {
             out.push_back(Make("clearance-tight", plate, {{"d", d}, {"step", s.diameter}, {"fine", row->fine}},
                                L"볼트 구멍 Ø" + Num(s.diameter) + L" < ISO 273 정밀 Ø" + Num(row->fine) + L" (M" +

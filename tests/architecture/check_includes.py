@@ -89,9 +89,16 @@ def includes_of(full):
         return INCLUDE.findall(f.read())
 
 
+# qevhost's audit-master runs the plug-in's own master loader and audit on a workbook: that one
+# file may include them (and the base folder the loader's path comes from), nothing else of morvel/.
+AUDIT_TOOL = {"qevhost/audit_master.cpp": ("morvel/master/", "morvel/host/base_folder.h")}
+
+
 def folder_rule(path, include):
     """The folder rule the include breaks, or None."""
     source, target = folder_of(path), folder_of(include)
+    if path in AUDIT_TOOL and include.startswith(AUDIT_TOOL[path]):
+        return None
     if path.startswith(("platform/", "qevhost/")) and include.startswith("morvel/") and include != HOST_HEADER:
         return "platform/ and qevhost/ include nothing of morvel/ but " + HOST_HEADER
     if not path.startswith("morvel/"):

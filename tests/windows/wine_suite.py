@@ -265,6 +265,7 @@ def cmd_package(args):
         check("\n" not in text.replace("\r\n", ""), "Morvel-defaults.reg has line ends other than CRLF")
         values = winehost.parse_reg(text, winehost.SETTINGS_KEY)
         check(len(values) >= 23, f"Morvel-defaults.reg holds {len(values)} settings, expected at least 23")
+        values.update({"ext:" + k: v for k, v in winehost.parse_reg(text, winehost.EXTENSION_KEY).items()})
         if args.linux_qevhost:
             with tempfile.TemporaryDirectory() as linux:
                 _, written = play_linux(args.linux_qevhost, PLATES, linux)
@@ -640,8 +641,10 @@ def cmd_defaults_reg(args):
         wine.reset_settings()
         import_reg(wine, package_reg)
         with open(package_reg, "rb") as f:
-            expected = winehost.parse_reg(f.read().decode("utf-16"), winehost.SETTINGS_KEY)
-        imported = wine.values(winehost.SETTINGS_KEY)
+            text = f.read().decode("utf-16")
+        expected = winehost.parse_reg(text, winehost.SETTINGS_KEY)
+        expected.update({"ext:" + k: v for k, v in winehost.parse_reg(text, winehost.EXTENSION_KEY).items()})
+        imported = wine.all_settings()
         check(imported == expected and len(imported) >= 23, f"regedit imported {imported}, the file holds {expected}")
 
         # Korean values, as an administrator would roll them out, through the same conversion.
@@ -655,7 +658,7 @@ def cmd_defaults_reg(args):
                             os.path.join(scratch, "HKCU.reg"), "--out", korean_reg], check=True)
             wine.reset_settings()
             import_reg(wine, korean_reg)
-            imported = wine.values(winehost.SETTINGS_KEY)
+            imported = wine.all_settings()
             check(imported.get("mComment1Bolt") == prefix and imported.get("mComment2Bolt") == suffix,
                   f"the Korean texts came back as {imported.get('mComment1Bolt')!r}, {imported.get('mComment2Bolt')!r}")
             check(imported == written, f"regedit imported {imported}, the Linux build wrote {written}")

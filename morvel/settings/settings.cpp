@@ -58,7 +58,6 @@ platform::RegResult ReadRegistry(const std::wstring& keyPath, const std::wstring
     return result;
 }
 
-
 template <SettingKind K>
 typename SettingField<K>::type Decode(const std::wstring& text, const MainColorTable& colors,
                                       const LineTypeTable& lineTypes) {

@@ -1,8 +1,9 @@
 /* QevLib: the host CAD system's drawing library, as the plug-in sees it.
  * C declarations with the host's exact record layouts. Ids are 32-bit ints; -1 means none or
  * failure, and no call promises a particular value for a success unless noted below: results are
- * tested for failure (< 0), never for 0. Texts are zero-terminated wide strings. Segment and element operations take plain ids,
- * except where a FigureRef is passed: there the instance must match the segment's, else -1. */
+ * tested for failure (< 0), never for 0. Texts are zero-terminated wide strings. Segment and
+ * element operations take plain ids, except where a FigureRef is passed: there the instance must
+ * match the segment's, else -1. */
 #ifndef MORVEL_HOST_QEVLIB_H
 #define MORVEL_HOST_QEVLIB_H
 

@@ -55,7 +55,7 @@ constexpr int kResultGoOn = 2;
 constexpr int kResultNotHandled = 3;
 
 // A Boolean-like host answer (`QevFigIsClosed`, `QevSgmHasAttribute`) is true when positive: the
-// Parts ask only whether it "is true", and -1 (or any negative) is a failure, never a yes.
+// host promises only that it is true or not, and -1 (or any negative) is a failure, never a yes.
 inline bool HostSaysTrue(int answer) { return answer > 0; }
 
 // ---- command and picks (host callbacks) ----

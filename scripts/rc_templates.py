@@ -103,6 +103,7 @@ def control_kind(cls, styles, where):
 def parse_control(statement, defines, where):
     keyword, _, rest = statement.partition(" ")
     fields = split_fields(rest.strip(), where)
+    sunken = False
     if keyword in CAPTIONED:
         if len(fields) < 6:
             raise ScriptError(f"{where}: {keyword} needs text, id, x, y, cx, cy")
@@ -116,13 +117,15 @@ def parse_control(statement, defines, where):
         if len(fields) < 8:
             raise ScriptError(f"{where}: CONTROL needs text, id, class, style, x, y, cx, cy")
         caption, symbol = string_of(fields[0], where), fields[1]
-        kind = control_kind(string_of(fields[2], where), styles_of(fields[3]), where)
+        styles = styles_of(fields[3])
+        kind = control_kind(string_of(fields[2], where), styles, where)
         rect = fields[4:8]
+        sunken = "SS_SUNKEN" in styles
     else:
         raise ScriptError(f"{where}: {keyword} is not a control statement this script knows")
     number_of(symbol, defines, where)
     return {"symbol": symbol.strip(), "kind": kind, "caption": caption,
-            "rect": [number_of(v, defines, where) for v in rect]}
+            "rect": [number_of(v, defines, where) for v in rect], "sunken": sunken}
 
 
 def parse_script(path, defines):
@@ -180,7 +183,8 @@ def write_table(dialogs, script, output):
         out.append(f"    dialogs.push_back({{{d['symbol']}, {wide(d['caption'])}, {d['cx']}, {d['cy']}, {{")
         for c in d["controls"]:
             x, y, cx, cy = c["rect"]
-            out.append(f"        {{{c['symbol']}, K::{c['kind']}, {wide(c['caption'])}, {x}, {y}, {cx}, {cy}}},")
+            sunken = ", true" if c["sunken"] else ""
+            out.append(f"        {{{c['symbol']}, K::{c['kind']}, {wide(c['caption'])}, {x}, {y}, {cx}, {cy}{sunken}}},")
         out.append("    }});")
     out += ["    return dialogs;", "}", ""]
     text = "\n".join(out)

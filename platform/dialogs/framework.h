@@ -84,6 +84,7 @@ struct ControlTemplate {
     ControlKind kind = ControlKind::Label;
     std::wstring caption;
     int x = 0, y = 0, cx = 0, cy = 0;
+    bool sunken = false;    // SS_SUNKEN: an edge inside the rectangle, around the client area
 };
 
 struct DialogTemplate {
@@ -250,6 +251,8 @@ private:
     // What a program-drawn static paints into a dc of its own, moved to where it sits in dc: the
     // one paint path of both backends.
     static void PaintStatic(CStatic& control, const CRect& at, CDC& dc);
+    // Off Windows: the control's client area in the dialog's client pixels (inside its edge).
+    CRect ClientArea(const Control& control) const;
     const Control* Find(int id) const;
 
     UINT templateId_;

@@ -29,6 +29,7 @@ std::deque<DialogAction>& Queue() {
 // Dialog units of an 8-point "MS Shell Dlg" dialog: 4 horizontal units are 6 pixels, 8 vertical 13.
 int PixelsX(int dlu) { return dlu * 6 / 4; }
 int PixelsY(int dlu) { return dlu * 13 / 8; }
+constexpr int kSunkenEdge = 1;    // pixels
 
 bool Notifies(ControlKind kind) {
     return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton ||
@@ -124,7 +125,9 @@ void CStatic::GetClientRect(CRect* rect) const {
     if (rect == nullptr) return;
     *rect = CRect{};
     if (parent_ == nullptr) return;
-    const CRect r = parent_->GetDlgItemRect(id_);
+    const CDialog::Control* c = parent_->Find(id_);
+    if (c == nullptr) return;
+    const CRect r = parent_->ClientArea(*c);
     rect->right = r.Width();
     rect->bottom = r.Height();
 }
@@ -209,12 +212,19 @@ CRect CDialog::GetDlgItemRect(int id) const {
     return r;
 }
 
+// A sunken edge takes a pixel on each side, as Windows draws it.
+CRect CDialog::ClientArea(const Control& control) const {
+    CRect r = GetDlgItemRect(control.layout.id);
+    if (control.layout.sunken) r.InflateRect(-kSunkenEdge);
+    return r;
+}
+
 void CDialog::Invalidate(BOOL) { ++invalidations_; }
 
 void CDialog::PaintWindow(CDC& dc) {
     for (Control& c : controls_) {
         if (c.painter == nullptr) continue;
-        PaintStatic(*c.painter, GetDlgItemRect(c.layout.id), dc);
+        PaintStatic(*c.painter, ClientArea(c), dc);
     }
     OnPaint(dc);
 }

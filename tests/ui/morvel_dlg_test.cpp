@@ -353,6 +353,26 @@ TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
     }
 }
 
+// The template gives every swatch a sunken edge: it paints inside that edge, as on Windows, so the
+// edge stays visible in the portable screenshots too.
+TEST_F(MorvelDlgTest, SwatchesPaintInsideTheirSunkenEdge) {
+    MorvelDlg dialog;
+    dialog.DoModal();
+    CDC dc;
+    dialog.PaintWindow(dc);
+    const CRect item = dialog.GetDlgItemRect(IDC_CENTER_LINE_COLOR);
+    bool found = false;
+    for (const CDC::Op& op : dc.Ops()) {
+        if (op.kind != CDC::Op::Fill || op.color != morvel::SwatchColor(L"MAINCOLOR08")) continue;
+        found = true;
+        EXPECT_EQ(op.rect.left, item.left + 1);
+        EXPECT_EQ(op.rect.top, item.top + 1);
+        EXPECT_EQ(op.rect.right, item.right - 1);
+        EXPECT_EQ(op.rect.bottom, item.bottom - 1);
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(MorvelDlgTest, ScreenshotOfTheSettingsDialog) {
     const std::string file = (folder_ / "settings.png").string();
     QueueDialogActions({Click(IDC_IS_BOLT_DRAW), Screenshot(file)});

@@ -7,14 +7,13 @@
 
 #include <freexl.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -73,7 +72,7 @@ int ReadFrame(std::string& payload) {
 }
 
 // Workbooks larger than this are read by FreeXL alone.
-constexpr std::streamsize kMaxRecordFile = 256 << 20;
+constexpr std::size_t kMaxRecordFile = 256 << 20;
 
 // What the workbook's own records hold for the cells FreeXL gives no number: formulas (no value)
 // and dates and times (a text without the fraction of a day). The records of a sheet are used
@@ -87,13 +86,30 @@ std::vector<const xlsrecords::RecordSheet*> MatchRecordSheets(const std::vector<
     return matched;
 }
 
+// The whole file, or empty when it cannot be read or is too large. No iostreams: their start-up
+// alone would cost the reader's start a tenth of a millisecond.
+std::string FileBytes(const char* path) {
+    std::string file;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return file;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || file.size() + static_cast<std::size_t>(n) > kMaxRecordFile) {
+            file.clear();
+            break;
+        }
+        if (n == 0) break;
+        file.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return file;
+}
+
 std::vector<xlsrecords::RecordSheet> ReadRecords(const char* path) {
     std::vector<xlsrecords::RecordSheet> sheets;
-    std::ifstream in(path, std::ios::binary);
-    std::string file;
-    if (in) file.assign(std::istreambuf_iterator<char>(in), {});
-    if (static_cast<std::streamsize>(file.size()) > kMaxRecordFile || !xlsrecords::ReadRecordSheets(file, sheets))
-        sheets.clear();
+    if (!xlsrecords::ReadRecordSheets(FileBytes(path), sheets)) sheets.clear();
     return sheets;
 }
 

@@ -3,6 +3,7 @@
 // that loops or leaves the file ends the reading.
 #include "platform/automation/xls_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace xlsrecords {
@@ -19,6 +20,8 @@ constexpr unsigned kStreamEntry = 2;
 constexpr std::uint16_t kFormula = 0x0006;
 constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kBoundSheet = 0x0085;
+constexpr std::uint16_t kXf = 0x00E0;
+constexpr std::uint16_t kFormat = 0x041E;
 constexpr std::uint16_t kMulRk = 0x00BD;
 constexpr std::uint16_t kNumber = 0x0203;
 constexpr std::uint16_t kString = 0x0207;
@@ -212,7 +215,15 @@ double RkValue(std::uint32_t rk) {
     return rk & 1 ? value / 100 : value;
 }
 
-void PutNumber(RecordSheet& sheet, std::uint32_t row, std::uint32_t column, double value) {
+// Whether each cell format (XF) of the workbook, by XF index, shows numbers in the General format.
+using XfFormats = std::vector<bool>;
+constexpr std::uint16_t kBuiltInGeneral = 0;
+
+// A number in the General format is one FreeXL hands over as a number itself: not kept, so that
+// the usual workbook costs the reader's start next to nothing.
+void PutNumber(RecordSheet& sheet, const XfFormats& formats, std::uint16_t xf, std::uint32_t row,
+               std::uint32_t column, double value) {
+    if (xf < formats.size() && formats[xf]) return;
     RecordCell cell;
     cell.number = value;
     sheet.cells[CellKey(row, column)] = cell;
@@ -223,7 +234,9 @@ void ReadFormula(const std::string& stream, std::size_t& at, const Record& r, Re
     if (r.data.size() < 14) return;
     const std::uint32_t row = U16(r.data, 0), column = U16(r.data, 2);
     if (U16(r.data, 12) != 0xFFFF) {
-        PutNumber(sheet, row, column, F64(r.data, 6));
+        RecordCell cell;
+        cell.number = F64(r.data, 6);
+        sheet.cells[CellKey(row, column)] = cell;
         return;
     }
     if (static_cast<unsigned char>(r.data[6]) != 0) return;   // a boolean, an error or nothing
@@ -238,18 +251,19 @@ void ReadFormula(const std::string& stream, std::size_t& at, const Record& r, Re
 }
 
 // The cells of the sheet whose BOF is at stream[at], up to its EOF.
-bool ReadSheet(const std::string& stream, std::size_t at, RecordSheet& sheet) {
+bool ReadSheet(const std::string& stream, std::size_t at, const XfFormats& formats, RecordSheet& sheet) {
     Record r;
     if (!NextRecord(stream, at, r) || r.type != kBof || r.data.size() < 2 || U16(r.data, 0) != kBiff8) return false;
     while (NextRecord(stream, at, r) && r.type != kEof) {
         if (r.type == kNumber && r.data.size() >= 14) {
-            PutNumber(sheet, U16(r.data, 0), U16(r.data, 2), F64(r.data, 6));
+            PutNumber(sheet, formats, U16(r.data, 4), U16(r.data, 0), U16(r.data, 2), F64(r.data, 6));
         } else if (r.type == kRk && r.data.size() >= 10) {
-            PutNumber(sheet, U16(r.data, 0), U16(r.data, 2), RkValue(U32(r.data, 6)));
+            PutNumber(sheet, formats, U16(r.data, 4), U16(r.data, 0), U16(r.data, 2), RkValue(U32(r.data, 6)));
         } else if (r.type == kMulRk && r.data.size() >= 6) {
             const std::uint32_t row = U16(r.data, 0), first = U16(r.data, 2);
             for (std::size_t k = 0; 4 + 6 * k + 6 <= r.data.size() - 2; ++k)
-                PutNumber(sheet, row, first + static_cast<std::uint32_t>(k), RkValue(U32(r.data, 4 + 6 * k + 2)));
+                PutNumber(sheet, formats, U16(r.data, 4 + 6 * k), row, first + static_cast<std::uint32_t>(k),
+                          RkValue(U32(r.data, 4 + 6 * k + 2)));
         } else if (r.type == kFormula) {
             ReadFormula(stream, at, r, sheet);
         }
@@ -268,7 +282,15 @@ bool ReadRecordSheets(const std::string& file, std::vector<RecordSheet>& sheets)
     Record r;
     if (!NextRecord(stream, at, r) || r.type != kBof || r.data.size() < 2 || U16(r.data, 0) != kBiff8) return false;
     std::vector<std::uint32_t> starts;
+    std::vector<std::uint16_t> general = {kBuiltInGeneral};   // number formats that read "General"
+    XfFormats formats;
     while (NextRecord(stream, at, r) && r.type != kEof) {
+        std::string text;
+        if (r.type == kFormat && r.data.size() >= 5 &&
+            ReadChars(r.data, 5, U16(r.data, 2), (r.data[4] & 1) != 0, text) && text == "General")
+            general.push_back(U16(r.data, 0));
+        if (r.type == kXf && r.data.size() >= 4)
+            formats.push_back(std::find(general.begin(), general.end(), U16(r.data, 2)) != general.end());
         if (r.type != kBoundSheet || r.data.size() < 8) continue;
         RecordSheet sheet;
         if (!ReadChars(r.data, 8, static_cast<unsigned char>(r.data[6]), (r.data[7] & 1) != 0, sheet.name)) {
@@ -280,7 +302,7 @@ bool ReadRecordSheets(const std::string& file, std::vector<RecordSheet>& sheets)
     }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         // A chart or macro sheet has no cells of ours; a damaged offset leaves its sheet empty.
-        if (starts[i] < stream.size()) ReadSheet(stream, starts[i], sheets[i]);
+        if (starts[i] < stream.size()) ReadSheet(stream, starts[i], formats, sheets[i]);
     }
     return true;
 }

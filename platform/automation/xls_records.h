@@ -16,7 +16,8 @@ struct RecordCell {
     std::string text;       // UTF-8, for a formula whose result is a text
 };
 
-// One worksheet's number and formula cells, keyed by CellKey(row, column).
+// One worksheet's formula results and its numbers that are not in the General format (those
+// FreeXL may give as dates or times), keyed by CellKey(row, column).
 struct RecordSheet {
     std::string name;       // UTF-8
     std::unordered_map<std::uint32_t, RecordCell> cells;

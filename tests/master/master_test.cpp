@@ -115,6 +115,19 @@ protected:
         fs::copy_file(source, Workbook(), fs::copy_options::overwrite_existing);
     }
     void InstallFixture(const std::string& name) { Install(fs::path(MASTER_FIXTURES) / name); }
+    // Loads the fixture over planted old tables: the load fails with message alone; the bolt table
+    // is then the fixture's first newBolts rows (of base boltBase), or the old one for -1, and the
+    // tap table stays old.
+    void ExpectFailedLoad(const char* file, const std::string& message, int newBolts, int boltBase = 0) {
+        PlantOldTables();
+        transcript_.Clear();
+        InstallFixture(file);
+        EXPECT_FALSE(morvel::LoadMaster());
+        EXPECT_EQ(transcript_.Messages(), std::vector<std::string>{"messageBox: " + message});
+        if (newBolts >= 0) ExpectBoltRows(newBolts, boltBase);
+        else ExpectOldBolt();
+        ExpectOldTap();
+    }
     void InstallBytes(const std::string& bytes) {
         std::ofstream(Workbook(), std::ios::binary | std::ios::trunc) << bytes;
     }
@@ -290,14 +303,7 @@ TEST_F(MasterLoad, AMissingSheetLeavesTheWorkbookOpenForTheUser) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PlantOldTables();
-        transcript_.Clear();
-        InstallFixture(row.file);
-        EXPECT_FALSE(morvel::LoadMaster());
-        EXPECT_EQ(transcript_.Messages(), std::vector<std::string>{"messageBox: " + row.message});
-        if (row.boltNew) ExpectBoltRows(2, 50);
-        else ExpectOldBolt();
-        ExpectOldTap();
+        ExpectFailedLoad(row.file, row.message, row.boltNew ? 2 : -1, 50);
         const auto notices = transcript_.Texts("notice");
         ASSERT_EQ(notices.size(), 1u);
         EXPECT_NE(notices[0].find(Workbook().string()), std::string::npos) << notices[0];
@@ -384,14 +390,7 @@ TEST_F(MasterLoad, ANonFiniteOrNegativeCellFailsTheLoad) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        PlantOldTables();
-        transcript_.Clear();
-        InstallFixture(row.file);
-        EXPECT_FALSE(morvel::LoadMaster());
-        EXPECT_EQ(transcript_.Messages(), std::vector<std::string>{"messageBox: " + kUnreadable + Workbook().string()});
-        if (row.boltReplaced) ExpectBoltRows(4);
-        else ExpectOldBolt();
-        ExpectOldTap();
+        ExpectFailedLoad(row.file, kUnreadable + Workbook().string(), row.boltReplaced ? 4 : -1);
     }
 }
 

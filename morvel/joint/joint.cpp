@@ -86,6 +86,7 @@ JointBolt BoltOf(double diameter, double maxLength) {
 // overlaps the shank there, on the bolt's axis.
 std::vector<JointStep> PassedSteps(const HoleLayer* db, int n, const Joint& joint, double tEntry) {
     std::vector<JointStep> passed;
+    if (tEntry <= kTolerance) return passed;   // the head sits on the tap's own face: nothing between
     for (int k = 1; k <= n; ++k) {
         for (HoleItemListKind which : {HoleItemListKind::Up, HoleItemListKind::Down, HoleItemListKind::Thru}) {
             const HoleItemList& list = ListOf(db[k], which);

@@ -3,6 +3,7 @@
 
 #include "morvel/geometry/number_text.h"
 #include "morvel/settings/extension_settings.h"
+#include "morvel/ui/pickers.h"
 
 #include <string>
 
@@ -12,7 +13,8 @@ ExtensionControlSet::ExtensionControlSet(const ExtensionControlTable& table)
     : table_(table),
       opened_(static_cast<std::size_t>(table.rowCount)),
       stored_(static_cast<std::size_t>(table.rowCount), false),
-      edited_(static_cast<std::size_t>(table.rowCount)) {}
+      edited_(static_cast<std::size_t>(table.rowCount)),
+      swatches_(static_cast<std::size_t>(table.controlCount)) {}
 
 const ExtensionControl* ExtensionControlSet::ControlOf(int id) const {
     for (int i = 0; i < table_.controlCount; ++i)
@@ -41,7 +43,45 @@ void ExtensionControlSet::ShowStored(CDialog& dialog) {
         const std::wstring& text = opened_[c.setting];
         if (c.kind == ExtensionControlKind::Check) dialog.CheckDlgButton(c.id, DecodeSwitch(text) ? BST_CHECKED : BST_UNCHECKED);
         else if (c.kind == ExtensionControlKind::Edit) dialog.SetDlgItemText(c.id, text);
+        else if (c.kind == ExtensionControlKind::LineType) dialog.SetDlgItemBitmap(c.id, LineTypeBitmapId(text));
+        else if (c.kind == ExtensionControlKind::Color) {
+            swatches_[i] = std::make_unique<StaticMainColor>();
+            swatches_[i]->m_ColorName = text;
+            swatches_[i]->SubclassDlgItem(static_cast<UINT>(c.id), &dialog);
+        }
     }
+}
+
+// As the settings dialog's pickers: the picker opens on the control's key, remembering its own
+// selection as the previous one when they differ.
+bool ExtensionControlSet::Pick(CDialog& dialog, UINT id) {
+    const ExtensionControl* c = ControlOf(static_cast<int>(id));
+    if (c == nullptr || c->setting < 0 || c->setting >= table_.rowCount) return false;
+    std::wstring& key = edited_[c->setting];
+    if (c->kind == ExtensionControlKind::Color) {
+        QevStColorDlg picker(&dialog);
+        if (!SameKeyText(key, picker.m_SelName)) {
+            picker.m_PrevName = picker.m_SelName;
+            picker.m_SelName = key;
+        }
+        if (picker.DoModal() != IDOK) return true;
+        key = picker.m_SelName;
+        swatches_[static_cast<std::size_t>(c - table_.controls)]->m_ColorName = key;
+        dialog.Invalidate(FALSE);
+        return true;
+    }
+    if (c->kind == ExtensionControlKind::LineType) {
+        QevStLTypeDlg picker(&dialog);
+        if (!SameKeyText(key, picker.m_SelName)) {
+            picker.m_PrevName = picker.m_SelName;
+            picker.m_SelName = key;
+        }
+        if (picker.DoModal() != IDOK) return true;
+        key = picker.m_SelName;
+        dialog.SetDlgItemBitmap(c->id, LineTypeBitmapId(key));
+        return true;
+    }
+    return false;
 }
 
 bool ExtensionControlSet::IsEnabled(const CDialog& dialog, const ExtensionControl& control) const {
@@ -79,6 +119,7 @@ std::wstring ExtensionControlSet::FindMisfit(const CDialog& dialog) const {
     return L"";
 }
 
+// Colours and line types are kept as they are picked; checkboxes and edits are read here.
 void ExtensionControlSet::TakeEdited(const CDialog& dialog) {
     for (int i = 0; i < table_.controlCount; ++i) {
         const ExtensionControl& c = table_.controls[i];

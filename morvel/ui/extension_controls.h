@@ -2,10 +2,12 @@
 // registry, enabled by their switches, checked, and saved in one write of what changed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "morvel/settings/settings.h"
+#include "morvel/ui/swatches.h"
 #include "platform/dialogs/framework.h"
 
 namespace morvel {
@@ -15,6 +17,8 @@ namespace morvel {
 enum class ExtensionControlKind {
     Check,      // a checkbox: "1" checked, "0" not
     Edit,       // an edit: the text, numbers saved in the form the load reads
+    Color,      // a notify static painted as the colour key's swatch; a click opens the colour picker
+    LineType,   // a bitmap static showing the line-type key's picture; a click opens the picker
     Label,      // no setting; only greyed with its switch
 };
 
@@ -45,6 +49,9 @@ public:
     void ShowStored(CDialog& dialog);
     void UpdateEnabled(CDialog& dialog) const;
     bool IsControl(UINT id) const;
+    // A click on a colour or line-type control: its picker, and the key picked shown. False for
+    // any other control.
+    bool Pick(CDialog& dialog, UINT id);
     // The message for the first edit whose text is not a value its row takes; empty when all are.
     std::wstring FindMisfit(const CDialog& dialog) const;
     // Takes the controls' texts while the dialog is still open (a closed real dialog has none).
@@ -62,6 +69,7 @@ private:
     std::vector<std::wstring> opened_;   // as read (or defaulted) when the dialog opened
     std::vector<bool> stored_;           // found, or its default written, at the opening
     std::vector<std::wstring> edited_;   // what OK saves; the opened text for rows without a control
+    std::vector<std::unique_ptr<StaticMainColor>> swatches_;   // per control; colour controls only
 };
 
 }  // namespace morvel

@@ -60,8 +60,10 @@ void ExtensionDlg::OnOK() {
     CDialog::OnOK();
 }
 
-// The checkboxes toggle themselves; what they enable follows.
+// Colours and line types open their pickers; the checkboxes toggle themselves, and what they
+// enable follows.
 BOOL ExtensionDlg::OnCommand(UINT id) {
+    if (controls_.Pick(*this, id)) return TRUE;
     if (!controls_.IsControl(id)) return FALSE;
     controls_.UpdateEnabled(*this);
     return TRUE;

@@ -21,6 +21,15 @@ def step(hole, index, **fields):
     return change
 
 
+def add_step(hole, **fields):
+    def change(drawing):
+        target = next(h for h in drawing["holes"] if h["id"] == hole)
+        new = copy.deepcopy(target["steps"][0])
+        new.update(fields)
+        target["steps"].append(new)
+    return change
+
+
 def drop_step(hole, index):
     def change(drawing):
         target = next(h for h in drawing["holes"] if h["id"] == hole)
@@ -58,6 +67,15 @@ CASES = [
      [(3, "short-engagement", {"engaged": 17, "least": 17.1, "factor": 1.71}, None)]),
     ("no counterbore: no seat", [drop_step(1, 0)], {}, [(1, "no-bolt", {"D": 8}, "no-seat")]),
     ("an M2.5 tap: no bolt row", [step(1, 2, diameter=2.5)], {}, [(1, "no-bolt", {"D": 2.5}, "no-master-row")]),
+    # Plate 1's own M8 tapped 10 deep from the face under the 6 deep counterbore takes an M8 x 16
+    # whose end lies 22 from that face, with 4 of thread left to engage; it stands in the way of
+    # plate 2's tap.
+    ("a tapped step in plate 1 in the way",
+     [add_step(1, type=401, layer=1, diameter=8.0, through=False, depth=10.0)], {},
+     [(1, "tip-past-thread", {"end": 22, "thread": 10, "past": 12}, None),
+      (1, "bottoming", {"end": 22, "drill": 15.082532}, None),
+      (1, "short-engagement", {"engaged": 4, "least": 8, "factor": 1}, None),
+      (1, "no-bolt", {"D": 8}, "blocked")]),
 ]
 
 

@@ -9,6 +9,8 @@
 #include "morvel/ui/extension_dlg.h"
 #include "morvel/ui/morvel_dlg.h"
 #include "morvel/ui/resource.h"
+#include "morvel/ui/extension_controls.h"
+#include "morvel/ui/ui_resources.h"
 #include "platform/system/system.h"
 #include "ui_fixture.h"
 
@@ -155,6 +157,76 @@ TEST_F(ExtensionDlgTest, AValueOutsideItsRangeKeepsTheDialogOpenWithAMessage) {
     EXPECT_TRUE(dialog.SaveToRegistry());
     EXPECT_EQ(Stored(L"IsMasterAudit"), L"1");
     EXPECT_EQ(Stored(L"mLayerJointCheck"), L"-5");
+}
+
+// Colour and line-type rows, which features to come add: a probe dialog of its own over the same
+// table walk, its keys picked with the settings dialog's pickers and saved by OK.
+constexpr UINT kProbeTemplate = 990;
+constexpr int kProbeColor = 501;
+constexpr int kProbeLineType = 502;
+const morvel::SettingDefault kProbeRows[] = {{L"ProbeColor", L"MAINCOLOR03", morvel::SettingKind::Color},
+                                             {L"ProbeLineType", L"LINETYPE05", morvel::SettingKind::LineType}};
+const morvel::ExtensionControl kProbeControls[] = {{0, kProbeColor, morvel::ExtensionControlKind::Color, 0},
+                                                 {1, kProbeLineType, morvel::ExtensionControlKind::LineType, 0}};
+
+class ProbeDlg : public CDialog {
+public:
+    ProbeDlg() : CDialog(kProbeTemplate), controls_({L"Probe", kProbeRows, 2, kProbeControls, 2}) {}
+    morvel::ExtensionControlSet controls_;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        controls_.ShowStored(*this);
+        return TRUE;
+    }
+    void OnOK() override {
+        controls_.TakeEdited(*this);
+        CDialog::OnOK();
+    }
+    BOOL OnCommand(UINT id) override { return controls_.Pick(*this, id) ? TRUE : FALSE; }
+};
+
+TEST_F(ExtensionDlgTest, ColourAndLineTypeRowsArePickedAndSavedByOk) {
+    morvel::AddModuleResources();
+    DialogTemplate probe;
+    probe.id = kProbeTemplate;
+    probe.caption = L"probe";
+    probe.cx = 120;
+    probe.cy = 60;
+    probe.controls = {{kProbeColor, ControlKind::NotifyStatic, L"", 10, 10, 20, 18},
+                      {kProbeLineType, ControlKind::BitmapStatic, L"", 40, 10, 16, 14},
+                      {IDOK, ControlKind::DefPushButton, L"OK", 10, 40, 40, 14},
+                      {IDCANCEL, ControlKind::PushButton, L"Cancel", 60, 40, 40, 14}};
+    AddDialogTemplate(probe);
+    const auto stored = [](const wchar_t* name) {
+        std::wstring text = L"<absent>";
+        morvel::ReadSetting(L"Probe", name, text);
+        return text;
+    };
+    {
+        ProbeDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.GetDlgItemBitmap(kProbeLineType), unsigned{IDB_LINETYPE05});
+        EXPECT_EQ(stored(L"ProbeColor"), L"MAINCOLOR03");   // defaults written on opening
+    }
+    // Picked, then cancelled: nothing saved.
+    QueueDialogActions({Click(kProbeColor), Click(IDC_MAINCOLOR06), Click(IDOK), Click(IDCANCEL)});
+    {
+        ProbeDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(stored(L"ProbeColor"), L"MAINCOLOR03");
+    // Picked in both pickers (the line-type picker cancelled once), then OK.
+    QueueDialogActions({Click(kProbeColor), Click(IDC_MAINCOLOR06), Click(IDOK), Click(kProbeLineType),
+                        Click(IDC_LINETYPE02), Click(IDCANCEL), Click(kProbeLineType), Click(IDC_LINETYPE02),
+                        Click(IDOK), Click(IDOK)});
+    ProbeDlg dialog;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetDlgItemBitmap(kProbeLineType), unsigned{IDB_LINETYPE02});
+    EXPECT_TRUE(dialog.controls_.Save());
+    EXPECT_EQ(stored(L"ProbeColor"), L"MAINCOLOR06");
+    EXPECT_EQ(stored(L"ProbeLineType"), L"LINETYPE02");
 }
 
 }  // namespace

@@ -32,10 +32,10 @@ protected:
     }
     void Plate(int k, double minY, double maxY) {
         db[k].layer = k;
-        db[k].minX = 0;
-        db[k].maxX = 120;
-        db[k].minY = minY;
-        db[k].maxY = maxY;
+        db[k].box.minX = 0;
+        db[k].box.maxX = 120;
+        db[k].box.minY = minY;
+        db[k].box.maxY = maxY;
         db[k].crossed = 1;
     }
     void Add(int k, HoleItemList& list, int type, double D, double depth, bool through) {
@@ -45,8 +45,8 @@ protected:
         item.diameter = D;
         item.depth = depth;
         item.through = through ? 1 : 0;
-        item.P1 = {kX, db[k].maxY};
-        item.P2 = {kX, db[k].minY};
+        item.P1 = {kX, db[k].box.maxY};
+        item.P2 = {kX, db[k].box.minY};
         item.pitch = 1.25;
         item.axisStart = item.P1;
         item.axisEnd = {kX, item.P1.y - depth - 6};

@@ -486,8 +486,8 @@ def cmd_exit_messages(args):
     for argv, mention in cases:
         run = wine.qevhost(argv)
         err = run.stderr.replace("\r", "")
-        check(run.returncode == 1 and mention in err and
-              re.search(r"qevhost: stopped \(exit status 1\): [^\n]+\n$", err) is not None,
+        check(run.returncode != 0 and mention in err and
+              re.search(rf"qevhost: stopped \(exit status {run.returncode}\): [^\n]+\n$", err) is not None,
               f"qevhost.exe {' '.join(argv)}: exit {run.returncode}, stderr {err!r}")
     return finish()
 

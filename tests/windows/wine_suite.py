@@ -628,6 +628,22 @@ def cmd_crash(args):
     return finish()
 
 
+def cmd_exit_messages(args):
+    """Every refusal of qevhost.exe names its fault on stderr and ends with the line that says why it stopped."""
+    wine = winehost.Wine(args.build)
+    malformed = os.path.join(SOURCE, "tests", "qevhost", "data", "malformed.session.json")
+    cases = [(["run", winehost.windows_path(malformed)], "holes[0].segments[1]"),
+             (["run", winehost.windows_path(PLATES), "--registry", "HKCU.reg"], "--registry HKCU.reg"),
+             (["run"], "SESSION")]
+    for argv, mention in cases:
+        run = wine.qevhost(argv)
+        err = run.stderr.replace("\r", "")
+        check(run.returncode != 0 and mention in err and
+              re.search(rf"qevhost: stopped \(exit status {run.returncode}\): [^\n]+\n$", err) is not None,
+              f"qevhost.exe {' '.join(argv)}: exit {run.returncode}, stderr {err!r}")
+    return finish()
+
+
 def import_reg(wine, path):
     run = wine.run([wine.wine, "regedit", "/S", winehost.windows_path(path)])
     check(run.returncode == 0, f"wine regedit /S {path} failed: {run.stdout}{run.stderr}")

@@ -77,6 +77,26 @@ endfunction()
 # build (MORVEL_DEFAULTS_REG, see data/CMakeLists.txt): scripts/windows-package.sh gives it.
 set(MORVEL_DEFAULTS_REG "" CACHE FILEPATH "Morvel-defaults.reg made by a Linux build (target morvel_defaults_reg)")
 
+# The extension settings as INSTALL.txt lists them, one "name = default" line each, read from
+# their one table, so that a row added there is listed without a hand edit.
+function(morvel_extension_values out)
+  set(header ${PROJECT_SOURCE_DIR}/morvel/settings/extension_settings.h)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+  file(READ ${header} content)
+  # Only the row's head: the line-continuation backslash after it would escape CMake's list separator.
+  string(REGEX MATCHALL "X\\([A-Za-z_0-9]+, [A-Za-z]+, L\"[^\"]*\"" rows "${content}")
+  set(text "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE "^X\\(([A-Za-z_0-9]+), ([A-Za-z]+), L\"([^\"]*)\"$" "    \\1 = \"\\3\"" line "${row}")
+    string(APPEND text "${line}\r\n")   # configure_file leaves a value's own line ends as they are
+  endforeach()
+  if(text STREQUAL "")
+    message(FATAL_ERROR "no extension setting rows found in ${header}")
+  endif()
+  string(REGEX REPLACE "\r\n$" "" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 function(morvel_windows_package)
   morvel_windows_plugin()
   set(out ${CMAKE_BINARY_DIR}/package)
@@ -85,6 +105,7 @@ function(morvel_windows_package)
   # UTF-8 with a byte order mark and CRLF line ends, as every Notepad reads Korean from it.
   set(install_txt ${CMAKE_BINARY_DIR}/INSTALL.txt)
   set(VERSION ${PROJECT_VERSION})
+  morvel_extension_values(EXTENSION_VALUES)
   configure_file(${MORVEL_WINDOWS_DIR}/INSTALL.txt.in ${install_txt} @ONLY NEWLINE_STYLE CRLF)
   set(files Morvel.dll INSTALL.txt template/qev_ap/Morvel.xls)
   set(copy_reg)

@@ -256,6 +256,15 @@ def cmd_package(args):
             check(all(w in korean_text for w in in_korean), f"INSTALL.txt (Korean) does not answer: {point}")
             check(all(w in english_text for w in in_english), f"INSTALL.txt (English) does not answer: {point}")
         check(f"Morvel {version}" in text, "INSTALL.txt does not name the version")
+        # Every extension setting with its default, in both parts, as the table has them.
+        with open(os.path.join(SOURCE, "morvel", "settings", "extension_settings.h"), encoding="utf-8") as f:
+            rows = re.findall(r'^\s*X\((\w+), \w+, L"([^"]*)"', f.read(), re.M)
+        check(len(rows) >= 7, f"only {len(rows)} extension settings found in their table")
+        check("Dunavex\\QEV\\Morvel Extensions" in korean_text and "Dunavex\\QEV\\Morvel Extensions" in english_text,
+              "INSTALL.txt does not name the extension settings' key in both parts")
+        for name, default in rows:
+            line = f'{name} = "{default}"'
+            check(line in korean_text and line in english_text, f"INSTALL.txt does not list {line} in both parts")
 
         # The defaults .reg: UTF-16LE with a byte order mark, CRLF, the defaults the plug-in writes.
         with open(os.path.join(scratch, "Morvel-defaults.reg"), "rb") as f:

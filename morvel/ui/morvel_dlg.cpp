@@ -82,10 +82,8 @@ BOOL MorvelDlg::OnInitDialog() {
     return TRUE;
 }
 
-// Enter and Escape would close the dialog from any edit; here they do nothing.
 BOOL MorvelDlg::PreTranslateMessage(MSG* msg) {
-    if (msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
+    if (IsEnterOrEscapeKey(msg)) return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
 

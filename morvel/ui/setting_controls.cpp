@@ -33,6 +33,10 @@ bool RunPicker(KeyPickerDlg& picker, std::wstring& key) {
 
 }  // namespace
 
+bool IsEnterOrEscapeKey(const MSG* msg) {
+    return msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE);
+}
+
 SettingControl CheckBoxControl(int setting, int id, int& state) {
     return {setting, id, SettingControlKind::Check, 0, &state, nullptr, nullptr};
 }

@@ -54,6 +54,12 @@ struct SavingRules {
     PickSaving picks;
 };
 
+// ---- free functions ----
+
+// A key-down of Enter or Escape: a settings dialog swallows them, since either would close it from
+// any of its edits.
+bool IsEnterOrEscapeKey(const MSG* msg);
+
 SettingControl CheckBoxControl(int setting, int id, int& state);
 SettingControl EditFieldControl(int setting, int id, std::wstring& text);
 SettingControl ColorSwatchControl(int setting, int id, StaticMainColor& swatch);

@@ -12,6 +12,7 @@
 #include "morvel/ui/setting_controls.h"
 #include "morvel/ui/ui_resources.h"
 #include "platform/system/system.h"
+#include "table_dialog.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -167,27 +168,14 @@ constexpr int kProbeLineType = 502;
 const morvel::SettingDefault kProbeRows[] = {{L"ProbeColor", L"MAINCOLOR03", morvel::SettingKind::Color},
                                              {L"ProbeLineType", L"LINETYPE05", morvel::SettingKind::LineType}};
 
-class ProbeDlg : public CDialog {
+class ProbeDlg : public TableDlg {
 public:
     ProbeDlg()
-        : CDialog(kProbeTemplate),
-          controls_(L"Probe", kProbeRows, 2,
-                    {{0, kProbeColor, morvel::SettingControlKind::Color, 0},
-                     {1, kProbeLineType, morvel::SettingControlKind::LineType, 0}},
-                    {morvel::EditSaving::AsLoadReadsIt, morvel::PickSaving::WithSave}) {}
-    morvel::SettingControls controls_;
-
-protected:
-    void DoDataExchange(CDataExchange* dx) override {
-        CDialog::DoDataExchange(dx);
-        controls_.Exchange(dx);
-    }
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        controls_.Load(*this);
-        return TRUE;
-    }
-    BOOL OnCommand(UINT id) override { return controls_.Command(*this, id) != nullptr ? TRUE : FALSE; }
+        : TableDlg(kProbeTemplate,
+                   morvel::SettingControls(L"Probe", kProbeRows, 2,
+                                           {{0, kProbeColor, morvel::SettingControlKind::Color, 0},
+                                            {1, kProbeLineType, morvel::SettingControlKind::LineType, 0}},
+                                           {morvel::EditSaving::AsLoadReadsIt, morvel::PickSaving::WithSave})) {}
 };
 
 TEST_F(ExtensionDlgTest, ColourAndLineTypeRowsArePickedAndSavedByOk) {

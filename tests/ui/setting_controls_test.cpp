@@ -9,7 +9,7 @@
 #include "morvel/settings/settings.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/setting_controls.h"
-#include "morvel/ui/ui_resources.h"
+#include "table_dialog.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -24,31 +24,16 @@ const morvel::SettingDefault kOwnSettings[] = {
 };
 
 // Borrows the main dialog's template; only three of its controls are in the table.
-class OwnTableDlg : public CDialog {
+class OwnTableDlg : public TableDlg {
 public:
     OwnTableDlg()
         : OwnTableDlg(morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, SettingControlKind::Color},
                                                SettingControl{0, IDC_IS_BOLT_DRAW, SettingControlKind::Check},
                                                SettingControl{1, IDC_LAYER_BOLT, SettingControlKind::Edit}})) {}
     explicit OwnTableDlg(std::vector<SettingControl> rows)
-        : CDialog(IDD_MORVEL_DIALOG),
-          controls_(L"Own", kOwnSettings, 3, std::move(rows),
-                    {morvel::EditSaving::OneDecimal, morvel::PickSaving::AtOnce}) {
-        morvel::AddModuleResources();
-    }
-    morvel::SettingControls controls_;
-
-protected:
-    void DoDataExchange(CDataExchange* dx) override {
-        CDialog::DoDataExchange(dx);
-        controls_.Exchange(dx);
-    }
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        controls_.Load(*this);
-        return TRUE;
-    }
-    BOOL OnCommand(UINT id) override { return controls_.Command(*this, id) != nullptr ? TRUE : FALSE; }
+        : TableDlg(IDD_MORVEL_DIALOG, morvel::SettingControls(L"Own", kOwnSettings, 3, std::move(rows),
+                                                              {morvel::EditSaving::OneDecimal,
+                                                               morvel::PickSaving::AtOnce})) {}
 };
 
 std::wstring Stored(const wchar_t* name) {

@@ -60,6 +60,7 @@ struct SavingRules {
 // any of its edits.
 bool IsEnterOrEscapeKey(const MSG* msg);
 
+// Rows whose value a member of the dialog holds.
 SettingControl CheckBoxControl(int setting, int id, int& state);
 SettingControl EditFieldControl(int setting, int id, std::wstring& text);
 SettingControl ColorSwatchControl(int setting, int id, StaticMainColor& swatch);
@@ -77,7 +78,7 @@ std::vector<SettingControl> ControlTable(const SettingControl (&rows)[N]) {
 // before it accepts OK if its values have kinds and ranges to keep, and Save after OK.
 class SettingControls {
 public:
-    // settings: the dialog's settings table, in load order; rows: its controls, in any order.
+    // settings: the dialog's settings table, in load order; rows: its controls, in tab order.
     SettingControls(std::wstring subKey, const SettingDefault* settings, int settingCount,
                     std::vector<SettingControl> rows, SavingRules rules);
 

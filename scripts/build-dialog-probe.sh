@@ -31,7 +31,7 @@ done
 compile "$root/platform/dialogs/png_encoder.cpp" "${platform_flags[@]}" -isystem /usr/include/stb
 compile "$root/platform/system/utf.cpp" "${platform_flags[@]}" -isystem /usr/include/utf8cpp
 compile "$root/platform/system/atomic_file_win32.cpp" "${platform_flags[@]}"
-for src in morvel_dlg.cpp extension_dlg.cpp extension_controls.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
+for src in morvel_dlg.cpp extension_dlg.cpp pickers.cpp setting_controls.cpp swatches.cpp ui_resources.cpp; do
   compile "$root/morvel/ui/$src" "${platform_flags[@]}"
 done
 compile "$root/morvel/settings/settings.cpp" "${platform_flags[@]}"

@@ -5,8 +5,15 @@
 #include "morvel/ui/resource.h"
 #include "morvel/ui/ui_resources.h"
 
+#include <iterator>
+#include <vector>
+
 namespace morvel {
 namespace {
+
+// The names the rows below are written with.
+using ExtensionControl = SettingControl;
+using ExtensionControlKind = SettingControlKind;
 
 constexpr int Row(ExtensionSetting setting) { return IndexOf(setting); }
 constexpr ExtensionControlKind kCheck = ExtensionControlKind::Check;
@@ -26,26 +33,32 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
 };
 
-const ExtensionControlTable kTable{kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount, kControls,
-                                 static_cast<int>(sizeof kControls / sizeof kControls[0])};
+// Everything waits for OK; a number typed is saved as the load reads it back.
+constexpr SavingRules kExtensionSaving{EditSaving::AsLoadReadsIt, PickSaving::WithSave};
 
 }  // namespace
 
-ExtensionDlg::ExtensionDlg(CDialog* owner) : CDialog(IDD_EXTENSION_DIALOG, owner), controls_(kTable) {
+ExtensionDlg::ExtensionDlg(CDialog* owner)
+    : CDialog(IDD_EXTENSION_DIALOG, owner),
+      controls_(kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount,
+                std::vector<SettingControl>(std::begin(kControls), std::end(kControls)), kExtensionSaving) {
     AddModuleResources();
+}
+
+void ExtensionDlg::DoDataExchange(CDataExchange* dx) {
+    CDialog::DoDataExchange(dx);
+    controls_.Exchange(dx);
 }
 
 BOOL ExtensionDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    controls_.ShowStored(*this);
+    controls_.Load(*this);
     controls_.UpdateEnabled(*this);
     return TRUE;
 }
 
-// Enter and Escape would close the dialog from any edit; here they do nothing, as in the main one.
 BOOL ExtensionDlg::PreTranslateMessage(MSG* msg) {
-    if (msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
+    if (IsEnterOrEscapeKey(msg)) return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
 
@@ -56,16 +69,15 @@ void ExtensionDlg::OnOK() {
         AfxMessageBox(misfit.c_str());
         return;
     }
-    controls_.TakeEdited(*this);
     CDialog::OnOK();
 }
 
 // Colours and line types open their pickers; the checkboxes toggle themselves, and what they
 // enable follows.
 BOOL ExtensionDlg::OnCommand(UINT id) {
-    if (controls_.Pick(*this, id)) return TRUE;
-    if (!controls_.IsControl(id)) return FALSE;
-    controls_.UpdateEnabled(*this);
+    const SettingControl* row = controls_.Command(*this, id);
+    if (row == nullptr) return FALSE;
+    if (row->kind == SettingControlKind::Check) controls_.UpdateEnabled(*this);
     return TRUE;
 }
 

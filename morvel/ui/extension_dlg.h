@@ -2,7 +2,7 @@
 // sub-key "Morvel Extensions", one control per row of its table.
 #pragma once
 
-#include "morvel/ui/extension_controls.h"
+#include "morvel/ui/setting_controls.h"
 #include "platform/dialogs/framework.h"
 
 namespace morvel {
@@ -15,12 +15,13 @@ public:
     bool SaveToRegistry() const;
 
 protected:
+    void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnOK() override;
     BOOL OnCommand(UINT id) override;
 
 private:
-    ExtensionControlSet controls_;
+    SettingControls controls_;
 };
 
 // Runs the dialog and saves after OK.

@@ -29,6 +29,9 @@ void EnableAll(CDialog& dialog, const int (&ids)[N], bool enable) {
 
 constexpr int At(Setting setting) { return IndexOf(setting); }
 
+// A picked colour or line type is written at once; the overrun is saved with one decimal.
+constexpr SavingRules kMainSaving{EditSaving::OneDecimal, PickSaving::AtOnce};
+
 // The dialog's control of each setting, and the member that holds its value.
 std::vector<SettingControl> MainControls(MorvelDlg& d) {
     return ControlTable<kSettingCount>({
@@ -61,7 +64,8 @@ std::vector<SettingControl> MainControls(MorvelDlg& d) {
 }  // namespace
 
 MorvelDlg::MorvelDlg()
-    : CDialog(IDD_MORVEL_DIALOG), m_Controls(SettingDefaults, kSettingCount, MainControls(*this)) {
+    : CDialog(IDD_MORVEL_DIALOG),
+      m_Controls(m_SubKey, SettingDefaults, kSettingCount, MainControls(*this), kMainSaving) {
     AddModuleResources();
 }
 MorvelDlg::~MorvelDlg() = default;
@@ -73,15 +77,13 @@ void MorvelDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL MorvelDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_Controls.Load(*this, m_SubKey);
+    m_Controls.Load(*this);
     UpdateControlStates();
     return TRUE;
 }
 
-// Enter and Escape would close the dialog from any edit; here they do nothing.
 BOOL MorvelDlg::PreTranslateMessage(MSG* msg) {
-    if (msg != nullptr && msg->message == WM_KEYDOWN && (msg->wParam == VK_RETURN || msg->wParam == VK_ESCAPE))
-        return TRUE;
+    if (IsEnterOrEscapeKey(msg)) return TRUE;
     return CDialog::PreTranslateMessage(msg);
 }
 
@@ -117,12 +119,12 @@ BOOL MorvelDlg::OnCommand(UINT id) {
     case IDC_EXTENSION_SETTINGS: RunExtensionDialog(this); return TRUE;
     default: break;
     }
-    const SettingControl* row = m_Controls.Command(*this, id, m_SubKey);
+    const SettingControl* row = m_Controls.Command(*this, id);
     if (row == nullptr) return FALSE;
-    if (row->kind == SettingControlKind::CheckBox) UpdateControlStates();
+    if (row->kind == SettingControlKind::Check) UpdateControlStates();
     return TRUE;
 }
 
-void MorvelDlg::SaveToRegistry() { m_Controls.Save(m_SubKey); }
+void MorvelDlg::SaveToRegistry() { m_Controls.Save(); }
 
 }  // namespace morvel

@@ -24,7 +24,7 @@ public:
     // caller calls it after an OK with m_SaveOnOk non-zero.
     void SaveToRegistry();
 
-    std::wstring m_SubKey = L"Morvel";
+    const std::wstring m_SubKey = L"Morvel";
     int m_SaveOnOk = -1;               // 0 after "Master Reload"
 
     int m_IsSectionDraw = 0;

@@ -9,9 +9,10 @@
 #include "morvel/ui/extension_dlg.h"
 #include "morvel/ui/morvel_dlg.h"
 #include "morvel/ui/resource.h"
-#include "morvel/ui/extension_controls.h"
+#include "morvel/ui/setting_controls.h"
 #include "morvel/ui/ui_resources.h"
 #include "platform/system/system.h"
+#include "table_dialog.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -166,25 +167,15 @@ constexpr int kProbeColor = 501;
 constexpr int kProbeLineType = 502;
 const morvel::SettingDefault kProbeRows[] = {{L"ProbeColor", L"MAINCOLOR03", morvel::SettingKind::Color},
                                              {L"ProbeLineType", L"LINETYPE05", morvel::SettingKind::LineType}};
-const morvel::ExtensionControl kProbeControls[] = {{0, kProbeColor, morvel::ExtensionControlKind::Color, 0},
-                                                 {1, kProbeLineType, morvel::ExtensionControlKind::LineType, 0}};
 
-class ProbeDlg : public CDialog {
+class ProbeDlg : public TableDlg {
 public:
-    ProbeDlg() : CDialog(kProbeTemplate), controls_({L"Probe", kProbeRows, 2, kProbeControls, 2}) {}
-    morvel::ExtensionControlSet controls_;
-
-protected:
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        controls_.ShowStored(*this);
-        return TRUE;
-    }
-    void OnOK() override {
-        controls_.TakeEdited(*this);
-        CDialog::OnOK();
-    }
-    BOOL OnCommand(UINT id) override { return controls_.Pick(*this, id) ? TRUE : FALSE; }
+    ProbeDlg()
+        : TableDlg(kProbeTemplate,
+                   morvel::SettingControls(L"Probe", kProbeRows, 2,
+                                           {{0, kProbeColor, morvel::SettingControlKind::Color, 0},
+                                            {1, kProbeLineType, morvel::SettingControlKind::LineType, 0}},
+                                           {morvel::EditSaving::AsLoadReadsIt, morvel::PickSaving::WithSave})) {}
 };
 
 TEST_F(ExtensionDlgTest, ColourAndLineTypeRowsArePickedAndSavedByOk) {

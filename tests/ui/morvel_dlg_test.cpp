@@ -292,29 +292,29 @@ TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
         SettingControlKind kind;
     };
     const Row rows[] = {
-        {L"IsSectionDraw", IDC_IS_SECTION_DRAW, SettingControlKind::CheckBox},
-        {L"IsNativeColorType", IDC_IS_NATIVE_COLOR_TYPE, SettingControlKind::CheckBox},
-        {L"IsCenterLine", IDC_IS_CENTER_LINE, SettingControlKind::CheckBox},
-        {L"mCLineThruLen", IDC_CLINE_THRU_LEN, SettingControlKind::EditField},
-        {L"IsBoltDraw", IDC_IS_BOLT_DRAW, SettingControlKind::CheckBox},
-        {L"mLayerBolt", IDC_LAYER_BOLT, SettingControlKind::EditField},
-        {L"IsBoltCommentDraw", IDC_IS_BOLT_COMMENT_DRAW, SettingControlKind::CheckBox},
-        {L"mComment1Bolt", IDC_COMMENT1_BOLT, SettingControlKind::EditField},
-        {L"mComment2Bolt", IDC_COMMENT2_BOLT, SettingControlKind::EditField},
-        {L"m_ColorSection", IDC_SECTION_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorTap", IDC_TAP_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorTapDown", IDC_TAP_DOWN_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorCenterLine", IDC_CENTER_LINE_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorBolt", IDC_BOLT_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorBoltDown", IDC_BOLT_DOWN_COLOR, SettingControlKind::ColorSwatch},
-        {L"m_ColorBoltHead", IDC_BOLT_HEAD_COLOR, SettingControlKind::ColorSwatch},
-        {L"mLTypeNameSection", IDC_SECTION_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameTap", IDC_TAP_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameTapDown", IDC_TAP_DOWN_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameCenterLine", IDC_CENTER_LINE_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameBolt", IDC_BOLT_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameBoltDown", IDC_BOLT_DOWN_LTYPE, SettingControlKind::LineTypePicture},
-        {L"mLTypeNameBoltHead", IDC_BOLT_HEAD_LTYPE, SettingControlKind::LineTypePicture},
+        {L"IsSectionDraw", IDC_IS_SECTION_DRAW, SettingControlKind::Check},
+        {L"IsNativeColorType", IDC_IS_NATIVE_COLOR_TYPE, SettingControlKind::Check},
+        {L"IsCenterLine", IDC_IS_CENTER_LINE, SettingControlKind::Check},
+        {L"mCLineThruLen", IDC_CLINE_THRU_LEN, SettingControlKind::Edit},
+        {L"IsBoltDraw", IDC_IS_BOLT_DRAW, SettingControlKind::Check},
+        {L"mLayerBolt", IDC_LAYER_BOLT, SettingControlKind::Edit},
+        {L"IsBoltCommentDraw", IDC_IS_BOLT_COMMENT_DRAW, SettingControlKind::Check},
+        {L"mComment1Bolt", IDC_COMMENT1_BOLT, SettingControlKind::Edit},
+        {L"mComment2Bolt", IDC_COMMENT2_BOLT, SettingControlKind::Edit},
+        {L"m_ColorSection", IDC_SECTION_COLOR, SettingControlKind::Color},
+        {L"m_ColorTap", IDC_TAP_COLOR, SettingControlKind::Color},
+        {L"m_ColorTapDown", IDC_TAP_DOWN_COLOR, SettingControlKind::Color},
+        {L"m_ColorCenterLine", IDC_CENTER_LINE_COLOR, SettingControlKind::Color},
+        {L"m_ColorBolt", IDC_BOLT_COLOR, SettingControlKind::Color},
+        {L"m_ColorBoltDown", IDC_BOLT_DOWN_COLOR, SettingControlKind::Color},
+        {L"m_ColorBoltHead", IDC_BOLT_HEAD_COLOR, SettingControlKind::Color},
+        {L"mLTypeNameSection", IDC_SECTION_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameTap", IDC_TAP_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameTapDown", IDC_TAP_DOWN_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameCenterLine", IDC_CENTER_LINE_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameBolt", IDC_BOLT_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameBoltDown", IDC_BOLT_DOWN_LTYPE, SettingControlKind::LineType},
+        {L"mLTypeNameBoltHead", IDC_BOLT_HEAD_LTYPE, SettingControlKind::LineType},
     };
     ASSERT_EQ(std::size(rows), std::size(morvel::SettingDefaults));
     EXPECT_TRUE(MorvelDlg().Controls().CoversEachSettingOnce());
@@ -327,22 +327,23 @@ TEST_F(MorvelDlgTest, EachControlSavesItsOwnSetting) {
         ASSERT_NE(setting, nullptr);
         std::wstring expected;
         switch (row.kind) {
-        case SettingControlKind::CheckBox:
+        case SettingControlKind::Check:
             QueueDialogActions({Click(row.id), Click(IDOK)});
             expected = std::wstring(setting->text) == L"1" ? L"0" : L"1";
             break;
-        case SettingControlKind::EditField:
+        case SettingControlKind::Edit:
             QueueDialogActions({Text(row.id, "7"), Click(IDOK)});
             expected = setting->kind == morvel::SettingKind::Number ? L"7.0" : L"7";
             break;
-        case SettingControlKind::ColorSwatch:
+        case SettingControlKind::Color:
             QueueDialogActions({Click(row.id), Click(IDC_MAINCOLOR06), Click(IDOK), Click(IDOK)});
             expected = L"MAINCOLOR06";
             break;
-        case SettingControlKind::LineTypePicture:
+        case SettingControlKind::LineType:
             QueueDialogActions({Click(row.id), DoubleClick(IDC_LINETYPE09), Click(IDOK)});
             expected = L"LINETYPE09";
             break;
+        case SettingControlKind::Label: FAIL() << "the settings dialog has no labels in its table";
         }
         MorvelDlg dialog;
         ASSERT_EQ(RunAsTheCommandDoes(dialog), IDOK);

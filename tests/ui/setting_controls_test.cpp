@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "morvel/settings/settings.h"
 #include "morvel/ui/resource.h"
 #include "morvel/ui/setting_controls.h"
-#include "morvel/ui/ui_resources.h"
+#include "table_dialog.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -22,29 +24,16 @@ const morvel::SettingDefault kOwnSettings[] = {
 };
 
 // Borrows the main dialog's template; only three of its controls are in the table.
-class OwnTableDlg : public CDialog {
+class OwnTableDlg : public TableDlg {
 public:
     OwnTableDlg()
-        : CDialog(IDD_MORVEL_DIALOG),
-          controls_(kOwnSettings, 3,
-                    morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, SettingControlKind::ColorSwatch},
-                                             SettingControl{0, IDC_IS_BOLT_DRAW, SettingControlKind::CheckBox},
-                                             SettingControl{1, IDC_LAYER_BOLT, SettingControlKind::EditField}})) {
-        morvel::AddModuleResources();
-    }
-    morvel::SettingControls controls_;
-
-protected:
-    void DoDataExchange(CDataExchange* dx) override {
-        CDialog::DoDataExchange(dx);
-        controls_.Exchange(dx);
-    }
-    BOOL OnInitDialog() override {
-        CDialog::OnInitDialog();
-        controls_.Load(*this, L"Own");
-        return TRUE;
-    }
-    BOOL OnCommand(UINT id) override { return controls_.Command(*this, id, L"Own") != nullptr ? TRUE : FALSE; }
+        : OwnTableDlg(morvel::ControlTable<3>({SettingControl{2, IDC_TAP_COLOR, SettingControlKind::Color},
+                                               SettingControl{0, IDC_IS_BOLT_DRAW, SettingControlKind::Check},
+                                               SettingControl{1, IDC_LAYER_BOLT, SettingControlKind::Edit}})) {}
+    explicit OwnTableDlg(std::vector<SettingControl> rows)
+        : TableDlg(IDD_MORVEL_DIALOG, morvel::SettingControls(L"Own", kOwnSettings, 3, std::move(rows),
+                                                              {morvel::EditSaving::OneDecimal,
+                                                               morvel::PickSaving::AtOnce})) {}
 };
 
 std::wstring Stored(const wchar_t* name) {
@@ -64,7 +53,7 @@ TEST_F(SettingControlsTest, OwnTableLoadsDefaultsAndSavesEachControlsValue) {
     EXPECT_EQ(dialog.controls_.State(0), 1);
     EXPECT_EQ(dialog.controls_.Text(1), L"2.25 mm");
     EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR04");     // written as the default at the opening
-    dialog.controls_.Save(L"Own");
+    dialog.controls_.Save();
     EXPECT_EQ(Stored(L"OwnSwitch"), L"1");
     EXPECT_EQ(Stored(L"OwnLength"), L"2.3");
     EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR04");
@@ -77,6 +66,22 @@ TEST_F(SettingControlsTest, PickedColourIsSavedUnderItsOwnSetting) {
     EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR06");
     EXPECT_EQ(Stored(L"OwnSwitch"), L"0");
     EXPECT_EQ(Stored(L"OwnLength"), L"1.5");
+}
+
+// A setting the table gives no control is read (its default written) with the others, and OK
+// keeps it as stored.
+TEST_F(SettingControlsTest, ASettingWithoutAControlIsReadAndKept) {
+    QueueDialogActions({Click(IDC_IS_BOLT_DRAW), Click(IDOK)});
+    OwnTableDlg dialog({SettingControl{0, IDC_IS_BOLT_DRAW, SettingControlKind::Check},
+                        SettingControl{1, IDC_LAYER_BOLT, SettingControlKind::Edit}});
+    EXPECT_FALSE(dialog.controls_.CoversEachSettingOnce());
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR04");
+    ASSERT_TRUE(morvel::WriteSetting(L"Own", L"OwnColor", L"MAINCOLOR09"));   // changed elsewhere meanwhile
+    EXPECT_TRUE(dialog.controls_.Save());
+    EXPECT_EQ(Stored(L"OwnSwitch"), L"1");
+    EXPECT_EQ(Stored(L"OwnLength"), L"1.5");
+    EXPECT_EQ(Stored(L"OwnColor"), L"MAINCOLOR09");
 }
 
 }  // namespace

@@ -87,4 +87,16 @@ inline qev::Drawing MixedDrawing(int elements) {
     return b.drawing;
 }
 
+// n segments of one line each: the shape whose bytes per segment the memory goals are stated in.
+inline qev::Drawing OneLineSegments(int n) {
+    Builder b;
+    b.drawing.segments.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double x = i % 1000, y = i / 1000;
+        b.Segment(1, {LineFig(x, y, x + 0.5, y + 0.25)}, false);
+    }
+    b.drawing.currentLayer = 1;
+    return b.drawing;
+}
+
 }  // namespace bench

@@ -112,6 +112,12 @@ int main(int argc, char** argv) {
         benchmark::RunSpecifiedBenchmarks();
     }
     benchmark::Shutdown();
+    // BENCH_KEEP_SCRATCH=1 keeps the drawings and sessions written, to replay a run by hand.
+    const char* keep = std::getenv("BENCH_KEEP_SCRATCH");
+    if (keep && std::string(keep) == "1") {
+        std::fprintf(stderr, "morvel_bench: the scratch folder is kept: %s\n", pattern.c_str());
+        return status;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(bench::scratch, ignored);
     return status;

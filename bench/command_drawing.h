@@ -22,19 +22,36 @@ inline qev::HoleStepValue Step(int type, int layer, double diameter, bool throug
     return s;
 }
 
-// Four kinds of hole in turn, so that every plate gets sections, trims and bolts.
-inline std::vector<qev::HoleStepValue> HoleKind(int k) {
+// Four kinds of hole in turn, so that every plate of a group of four gets sections, trims and
+// bolts; `first` is the layer of the group's first plate.
+inline std::vector<qev::HoleStepValue> HoleKind(int k, int first = 1) {
+    const int p1 = first, p2 = first + 1, p3 = first + 2, p4 = first + 3;
     switch (k % 4) {
     case 0:   // M8 cap screw: counterbore and clearance in plate 1, tapped blind in plate 2
-        return {Step(301, 1, 14, false, 8.6), Step(301, 1, 9, true), Step(401, 2, 8, false, 12)};
+        return {Step(301, p1, 14, false, 8.6), Step(301, p1, 9, true), Step(401, p2, 8, false, 12)};
     case 1:   // plain through bore in plate 1, chamfered blind drilling in plate 2
-        return {Step(301, 1, 16, true), Step(101, 2, 10, false, 12, 0, 1)};
+        return {Step(301, p1, 16, true), Step(101, p2, 10, false, 12, 0, 1)};
     case 2:   // M10: counterbore and clearance through plates 1 and 2, tapped through plate 3
-        return {Step(301, 1, 18, false, 10.8), Step(301, 1, 11, true), Step(301, 2, 11, true),
-                Step(401, 3, 10, true)};
+        return {Step(301, p1, 18, false, 10.8), Step(301, p1, 11, true), Step(301, p2, 11, true),
+                Step(401, p3, 10, true)};
     default:  // drilled blind into plate 4 from its far face
-        return {Step(101, 4, 8, false, 10, 1)};
+        return {Step(101, p4, 8, false, 10, 1)};
     }
+}
+
+// The steps of hole k in a stack of `plates` plates (a multiple of four). Four plates: the four
+// kinds above. More: the holes take the groups of four in turn, and each also crosses the next
+// group with a chamfered through bore and a chamfered tapped blind step, so that the output is
+// as rich per hole as a drafter's stack (chamfers, tapped steps with both attributes).
+inline std::vector<qev::HoleStepValue> StackHoleSteps(int k, int plates) {
+    const int groups = plates / 4;
+    if (groups <= 1) return HoleKind(k);
+    const int group = (k / 4) % groups, next = (group + 1) % groups;
+    std::vector<qev::HoleStepValue> steps = HoleKind(k, 4 * group + 1);
+    steps.push_back(Step(301, 4 * next + 1, 12, true, 0, 0, 0.5));
+    steps.back().chamfer2 = 0.5;
+    steps.push_back(Step(401, 4 * next + 2, 6, false, 10, 0, 0.5));
+    return steps;
 }
 
 struct GeneratedDrawing {
@@ -42,14 +59,14 @@ struct GeneratedDrawing {
     qev::Box sideWindow;
 };
 
-// N holes on a row in the plan view, over four plates drawn below it, plate 1 at the top.
-inline GeneratedDrawing PlatesWithHoles(int n) {
+// N holes on a row in the plan view, over a stack of plates drawn below it, plate 1 at the top.
+inline GeneratedDrawing PlatesWithHoles(int n, int plates = 4) {
     Builder b;
     const double pitch = 40, width = pitch * (n + 1), depth = 60;
     b.Rectangle(1, 0, 0, width, depth);
     for (int k = 0; k < n; ++k) {
         const double x = pitch * (k + 1), y = depth / 2;
-        std::vector<qev::HoleStepValue> steps = HoleKind(k);
+        std::vector<qev::HoleStepValue> steps = StackHoleSteps(k, plates);
         std::vector<FigureRecord> circles;
         for (const qev::HoleStepValue& s : steps) circles.push_back(CircleFig(x, y, s.diameter / 2));
         qev::Hole h;
@@ -60,9 +77,9 @@ inline GeneratedDrawing PlatesWithHoles(int n) {
     }
     const double thickness[4] = {15, 24, 12, 15};
     double top = -20, y = top;
-    for (int plate = 0; plate < 4; ++plate) {
-        b.Rectangle(plate + 1, 0, y - thickness[plate], width, y);
-        y -= thickness[plate];
+    for (int plate = 0; plate < plates; ++plate) {
+        b.Rectangle(plate + 1, 0, y - thickness[plate % 4], width, y);
+        y -= thickness[plate % 4];
     }
     b.drawing.currentLayer = 1;
     return {b.drawing, qev::Box{-5, y - 5, width + 5, top + 5}};

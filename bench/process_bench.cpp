@@ -1,6 +1,8 @@
 // Whole qevhost runs as a user starts them, each a process of its own: wall time, and the peak
 // resident memory of that process alone.
 #include "bench/bench_env.h"
+#include "bench/command_drawing.h"
+#include "qevhost/drawing_file.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,8 +10,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +52,154 @@ bool RunQevhost(const std::vector<std::string>& args, long& peakKiB) {
     std::ifstream(rss) >> peakKiB;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A drawing file and a session on it: the command, then every hole and the side view's window
+// when there is one, else only the command.
+bool WriteSession(const qev::Drawing& drawing, const qev::Box* side, const fs::path& folder, const std::string& name,
+                  std::string& session, std::string& error) {
+    const std::string drawingPath = (folder / (name + ".json")).string();
+    session = (folder / (name + ".session.json")).string();
+    if (!qevhost::WriteDrawingFile(drawingPath, drawing, error)) return false;
+    std::ostringstream text;
+    text.precision(17);
+    text << R"({ "format": "qev-session", "version": 1, "drawing": ")" << drawingPath
+         << R"(", "actions": [ { "command": "Morvel" })";
+    if (side)
+        text << R"(, { "pick": "all" }, { "pick": { "window": [)" << side->x0 << ", " << side->y0 << ", " << side->x1
+             << ", " << side->y1 << "] } }";
+    text << " ] }";
+    std::ofstream(session) << text.str();
+    return true;
+}
+
+// The extension switches of the features beyond the original behaviour, all on or all off; the
+// master's block reads stay on in both (a way of reading, not a feature to pay for).
+void WriteExtensionSwitches(const fs::path& reg, bool on) {
+    const char* v = on ? "1" : "0";
+    std::ofstream(reg) << "Windows Registry Editor Version 5.00\n\n"
+                          "[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel Extensions]\n"
+                       << "\"IsJointCheck\"=\"" << v << "\"\n\"IsJointCheckMessageBox\"=\"" << v
+                       << "\"\n\"IsJointCheckMarker\"=\"" << v << "\"\n\"IsMasterAudit\"=\"" << v << "\"\n\n";
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsOf(const std::vector<std::string>& args, long& peakKiB, bool& ok) {
+    const Clock::time_point start = Clock::now();
+    ok = RunQevhost(args, peakKiB) && ok;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// `qevhost run` on N holes over a stack of plates with --out and --transcript, against the same
+// run without outputs; rounds alternate which goes first. The iteration time is the run with the
+// outputs; outputsRatio the ratio of the totals; peakMiB that run's maximum resident set.
+void BM_QevhostRunWithOutputs(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
+    const fs::path folder = ScratchFolder() / ("stack-" + std::to_string(n) + "-" + std::to_string(plates));
+    fs::create_directories(folder);
+    const GeneratedDrawing g = PlatesWithHoles(n, plates);
+    std::string session, error;
+    if (!WriteSession(g.drawing, &g.sideWindow, folder, "holes", session, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::vector<std::string> plain = {"run", session, "--registry", (folder / "HKCU.reg").string()};
+    std::vector<std::string> outputs = plain;
+    for (const char* option : {"--out", "--transcript"})
+        outputs.insert(outputs.end(), {option, (folder / (std::string(option + 2) + ".out")).string()});
+    double withTotal = 0, withoutTotal = 0;
+    long peak = 0, plainPeak = 0;
+    bool ok = true, outputsFirst = true;
+    for (auto _ : state) {
+        double with = 0, without = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == outputsFirst) with = SecondsOf(outputs, peak, ok);
+            else without = SecondsOf(plain, plainPeak, ok);
+        }
+        outputsFirst = !outputsFirst;
+        withTotal += with;
+        withoutTotal += without;
+        state.SetIterationTime(with);
+    }
+    if (!ok) {
+        state.SkipWithError("qevhost run failed");
+        return;
+    }
+    state.counters["outputsRatio"] = withTotal / withoutTotal;
+    state.counters["plainMs"] = withoutTotal / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["peakMiB"] = static_cast<double>(peak) / 1024.0;
+}
+BENCHMARK(BM_QevhostRunWithOutputs)->Args({500, 4})->Args({500, 20})->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// The same stack with every extension switch on (and the joint check's report asked for) against
+// every switch off: what this wave's features cost a run. switchesRatio: on / off.
+void BM_QevhostRunExtensionSwitches(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
+    const fs::path folder = ScratchFolder() / ("switches-" + std::to_string(n) + "-" + std::to_string(plates));
+    fs::create_directories(folder);
+    const GeneratedDrawing g = PlatesWithHoles(n, plates);
+    std::string session, error;
+    if (!WriteSession(g.drawing, &g.sideWindow, folder, "holes", session, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    WriteExtensionSwitches(folder / "on.reg", true);
+    WriteExtensionSwitches(folder / "off.reg", false);
+    const std::vector<std::string> on = {"run", session, "--registry", (folder / "on.reg").string(),
+                                         "--out", (folder / "on.out.json").string(),
+                                         "--check", (folder / "check.json").string()};
+    const std::vector<std::string> off = {"run", session, "--registry", (folder / "off.reg").string(),
+                                          "--out", (folder / "off.out.json").string()};
+    double onTotal = 0, offTotal = 0;
+    long peak = 0;
+    bool ok = true, onFirst = true;
+    for (auto _ : state) {
+        double withSwitches = 0, without = 0;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == onFirst) withSwitches = SecondsOf(on, peak, ok);
+            else without = SecondsOf(off, peak, ok);
+        }
+        onFirst = !onFirst;
+        onTotal += withSwitches;
+        offTotal += without;
+        state.SetIterationTime(withSwitches);
+    }
+    if (!ok) {
+        state.SkipWithError("qevhost run failed");
+        return;
+    }
+    state.counters["switchesRatio"] = onTotal / offTotal;
+    state.counters["offMs"] = offTotal / static_cast<double>(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_QevhostRunExtensionSwitches)->Args({500, 20})->UseManualTime()->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+// `qevhost run` on a drawing of N one-line segments (the command started, nothing picked) with
+// --out: the maximum resident set of the whole process, reading, holding and writing it.
+void BM_QevhostRunOneLineSegments(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    const fs::path folder = ScratchFolder() / "one-line";
+    fs::create_directories(folder);
+    std::string session, error;
+    if (!WriteSession(OneLineSegments(n), nullptr, folder, "segments", session, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const std::vector<std::string> args = {"run", session, "--registry", (folder / "HKCU.reg").string(),
+                                           "--out", (folder / "segments.out.json").string()};
+    long peak = 0;
+    for (auto _ : state) {
+        if (!RunQevhost(args, peak)) {
+            state.SkipWithError("qevhost run failed");
+            return;
+        }
+    }
+    state.counters["peakMB"] = static_cast<double>(peak) * 1024.0 / 1e6;
+    state.counters["peakBytesPerSegment"] = static_cast<double>(peak) * 1024.0 / n;
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_QevhostRunOneLineSegments)->Arg(1000000)->UseRealTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 // ./run's job: the typical example with every output (result, transcript, SVG, PNG, DXF, list).
 void BM_RunExampleAllOutputs(benchmark::State& state) {

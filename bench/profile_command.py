@@ -2,7 +2,7 @@
 """Instruction counts of the whole command against the replay of its output, under callgrind.
 
 usage: profile_command.py [BUILD]   (BUILD defaults to build-bench, a Release tree with morvel_bench)
-Runs BM_CommandVsReplay/500 under valgrind's callgrind and prints per run: the instructions of the
+Runs BM_CommandVsReplay/500/4 under valgrind's callgrind and prints per run: the instructions of the
 command (its start and its two picks) and of the replay, their ratio, the host's share of the
 command, and the command's largest parts (inclusive).
 Counts are repeatable from run to run, unlike times on a shared machine. The raw profile stays in
@@ -66,7 +66,7 @@ def main():
     bench = os.path.join(build, "bin", "morvel_bench")
     subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + profile,
                     "--toggle-collect=bench::*BM_CommandVsReplay*", bench,
-                    "--benchmark_filter=CommandVsReplay/500"],
+                    "--benchmark_filter=CommandVsReplay/500/4/"],
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     rows = []
     for line in annotate(profile).splitlines():

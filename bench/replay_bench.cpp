@@ -79,9 +79,9 @@ double Seconds(Clock::time_point from, Clock::time_point to) { return std::chron
 // run weighs on both alike. The iteration time is the command's; the counters hold the ratio of the
 // totals and the replay's time per created segment.
 void BM_CommandVsReplay(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
+    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
     if (!PrepareCommand(state)) return;
-    const GeneratedDrawing g = PlatesWithHoles(n);
+    const GeneratedDrawing g = PlatesWithHoles(n, plates);
     const CommandPicks picks = PicksOf(g);
     outcome = Outcome{};
     qev::LoadDrawing(g.drawing);
@@ -124,7 +124,7 @@ void BM_CommandVsReplay(benchmark::State& state) {
     state.counters["segments"] = static_cast<double>(replay.segments.size());
     state.counters["elements"] = static_cast<double>(replay.elements);
 }
-BENCHMARK(BM_CommandVsReplay)->Arg(500)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CommandVsReplay)->Args({500, 4})->Args({500, 20})->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace bench

@@ -41,6 +41,10 @@ bool ReadDrawingFile(const std::string& path, qev::Drawing& drawing, std::string
 }
 
 bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error) {
+    return WriteDrawingFile(path, DrawingParts{drawing, drawing.segments.size(), {}}, error);
+}
+
+bool WriteDrawingFile(const std::string& path, const DrawingParts& drawing, std::string& error) {
     return platform::WriteFileAtomically(
         path,
         [&](std::ostream& out, std::string& writeError) {

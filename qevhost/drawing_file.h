@@ -3,6 +3,8 @@
 
 #include "platform/qevlib/drawing.h"
 
+#include <cstddef>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -28,5 +30,17 @@ bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& 
 bool WriteDrawing(const qev::Drawing& drawing, std::ostream& out, std::string& error);
 // Writes atomically: a temporary file in the same folder, flushed, then renamed.
 bool WriteDrawingFile(const std::string& path, const qev::Drawing& drawing, std::string& error);
+
+// A drawing handed over in parts, so that a large one need not exist whole (the host's live
+// drawing): header holds everything but the segments, which walk gives one at a time, in order.
+// The same text as the whole drawing gives.
+struct DrawingParts {
+    using SegmentVisit = std::function<void(const qev::Segment&)>;
+    const qev::Drawing& header;
+    std::size_t segmentCount = 0;
+    std::function<void(const SegmentVisit&)> walk;
+};
+bool WriteDrawing(const DrawingParts& drawing, std::ostream& out, std::string& error);
+bool WriteDrawingFile(const std::string& path, const DrawingParts& drawing, std::string& error);
 
 }  // namespace qevhost

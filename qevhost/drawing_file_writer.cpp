@@ -24,7 +24,7 @@ struct WriteError { std::string what; };
 class DrawingWriter {
 public:
     explicit DrawingWriter(JsonStreamWriter& out) : out_(out) {}
-    void Write(const qev::Drawing& d);
+    void Write(const DrawingParts& d);
 
 private:
     JsonStreamWriter& out_;
@@ -235,8 +235,9 @@ void DrawingWriter::Header(const qev::Drawing& d) {
     }
 }
 
-void DrawingWriter::Write(const qev::Drawing& d) {
-    if (d.segments.empty()) {
+void DrawingWriter::Write(const DrawingParts& parts) {
+    const qev::Drawing& d = parts.header;
+    if (parts.segmentCount == 0) {
         // Without segments the drawing is small and may even fit on one line: laid out whole.
         f_.Clear();
         f_.BeginObject();
@@ -271,7 +272,8 @@ void DrawingWriter::Write(const qev::Drawing& d) {
     }
     out_.MemberKey(Name(RootKeys::kSegments));
     out_.BeginArray();
-    for (const qev::Segment& s : d.segments) Segment(s);
+    if (parts.walk) parts.walk([this](const qev::Segment& s) { Segment(s); });
+    else for (const qev::Segment& s : d.segments) Segment(s);
     out_.End();
     if (d.holes.empty()) {
         out_.Member(Name(RootKeys::kHoles), Scalar().BeginArray().End());
@@ -284,7 +286,7 @@ void DrawingWriter::Write(const qev::Drawing& d) {
     out_.End();
 }
 
-bool WriteDrawingTo(const qev::Drawing& drawing, JsonStreamWriter& out, std::string& error) {
+bool WriteDrawingTo(const DrawingParts& drawing, JsonStreamWriter& out, std::string& error) {
     try {
         DrawingWriter(out).Write(drawing);
         if (out.Finish()) return true;
@@ -297,17 +299,23 @@ bool WriteDrawingTo(const qev::Drawing& drawing, JsonStreamWriter& out, std::str
     return false;
 }
 
+DrawingParts Whole(const qev::Drawing& drawing) { return DrawingParts{drawing, drawing.segments.size(), {}}; }
+
 }  // namespace
 
 bool FormatDrawing(const qev::Drawing& drawing, std::string& text, std::string& error) {
     std::string out;
     JsonStreamWriter writer(out);
-    if (!WriteDrawingTo(drawing, writer, error)) return false;
+    if (!WriteDrawingTo(Whole(drawing), writer, error)) return false;
     text = std::move(out);
     return true;
 }
 
 bool WriteDrawing(const qev::Drawing& drawing, std::ostream& out, std::string& error) {
+    return WriteDrawing(Whole(drawing), out, error);
+}
+
+bool WriteDrawing(const DrawingParts& drawing, std::ostream& out, std::string& error) {
     JsonStreamWriter writer(out);
     return WriteDrawingTo(drawing, writer, error);
 }

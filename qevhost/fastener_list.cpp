@@ -86,19 +86,28 @@ std::string CellText(const std::string& text) {
     return out;
 }
 
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
-    std::unordered_set<int> existing;
-    for (const qev::Segment& s : before.segments) existing.insert(s.id);
-    std::map<std::string, int> counts;
-    for (const qev::Segment& s : after.segments) {
-        if (s.kind != qev::SegmentKind::Annotation || existing.count(s.id) != 0) continue;
-        for (const qev::Note& n : s.notes) ++counts[n.text];
-    }
+FastenerCounter::FastenerCounter(const qev::Drawing& before) {
+    for (const qev::Segment& s : before.segments)
+        if (s.kind == qev::SegmentKind::Annotation) existing_.insert(s.id);
+}
+
+void FastenerCounter::Add(const qev::Segment& s) {
+    if (s.kind != qev::SegmentKind::Annotation || existing_.count(s.id) != 0) return;
+    for (const qev::Note& n : s.notes) ++counts_[n.text];
+}
+
+std::vector<FastenerCount> FastenerCounter::List() const {
     std::vector<FastenerCount> list;
-    for (const auto& [text, count] : counts) list.push_back({text, count});
+    for (const auto& [text, count] : counts_) list.push_back({text, count});
     std::stable_sort(list.begin(), list.end(),
                      [](const FastenerCount& a, const FastenerCount& b) { return FastenerOrder(a.annotation, b.annotation); });
     return list;
+}
+
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
+    FastenerCounter counter(before);
+    for (const qev::Segment& s : after.segments) counter.Add(s);
+    return counter.List();
 }
 
 bool FastenerOrder(const std::string& a, const std::string& b) {

@@ -3,7 +3,9 @@
 
 #include "platform/qevlib/drawing.h"
 
+#include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace qevhost {
@@ -16,6 +18,17 @@ struct FastenerCount {
 // Every note of every annotation segment in after whose id is not in before, counted by text
 // and in FastenerOrder.
 std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after);
+// The same count fed one segment of after at a time, so that after need not exist whole.
+class FastenerCounter {
+public:
+    explicit FastenerCounter(const qev::Drawing& before);
+    void Add(const qev::Segment& segment);
+    std::vector<FastenerCount> List() const;
+
+private:
+    std::unordered_set<int> existing_;   // the annotation segments of before
+    std::map<std::string, int> counts_;
+};
 // True when a goes before b: by the size and then the length of their first "M<size>X<length>"
 // as numbers (M8X25.0 before M8X30.0 before M10X20.0), texts without one after those with one;
 // then by text (byte order).

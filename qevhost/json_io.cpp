@@ -452,6 +452,12 @@ void JsonFragment::Clear() {
     pendingKeyLength_ = 0;
 }
 
+// Object members get their separator with their key; array items here.
+std::size_t JsonFragment::BeginValue() {
+    if (pendingKeyLength_ == 0 && !open_.empty() && nodes_[open_.back()].children > 0) text_ += ", ";
+    return text_.size();
+}
+
 void JsonFragment::Add(Kind kind, std::size_t textBegin) {
     Node n{};
     n.kind = kind;
@@ -461,29 +467,46 @@ void JsonFragment::Add(Kind kind, std::size_t textBegin) {
     n.textLength = static_cast<std::uint32_t>(text_.size() - textBegin);
     n.end = static_cast<std::uint32_t>(nodes_.size() + 1);
     pendingKeyLength_ = 0;
-    if (!open_.empty()) ++nodes_[open_.back()].children;
+    if (!open_.empty()) {
+        Node& parent = nodes_[open_.back()];
+        ++parent.children;
+        parent.holdsObjects = parent.holdsObjects || (parent.kind == Kind::Array && kind == Kind::Object);
+    }
     nodes_.push_back(n);
 }
 
 JsonFragment& JsonFragment::BeginObject() {
-    Add(Kind::Object, text_.size());
+    const std::size_t begin = BeginValue();
+    text_ += "{ ";
+    Add(Kind::Object, begin);
     open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
     return *this;
 }
 
 JsonFragment& JsonFragment::BeginArray() {
-    Add(Kind::Array, text_.size());
+    const std::size_t begin = BeginValue();
+    text_ += '[';
+    Add(Kind::Array, begin);
     open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
     return *this;
 }
 
 JsonFragment& JsonFragment::End() {
-    nodes_[open_.back()].end = static_cast<std::uint32_t>(nodes_.size());
+    Node& n = nodes_[open_.back()];
+    if (n.kind == Kind::Object) {
+        if (n.children == 0) text_.back() = '}';   // "{ " becomes "{}"
+        else text_ += " }";
+    } else {
+        text_ += ']';
+    }
+    n.end = static_cast<std::uint32_t>(nodes_.size());
+    n.textLength = static_cast<std::uint32_t>(text_.size() - n.text);
     open_.pop_back();
     return *this;
 }
 
 JsonFragment& JsonFragment::Key(const char* key) {
+    if (nodes_[open_.back()].children > 0) text_ += ", ";
     pendingKey_ = static_cast<std::uint32_t>(text_.size());
     text_ += '"';
     text_ += key;
@@ -493,134 +516,95 @@ JsonFragment& JsonFragment::Key(const char* key) {
 }
 
 JsonFragment& JsonFragment::Number(double value) {
-    std::size_t begin = text_.size();
+    std::size_t begin = BeginValue();
     AppendNumber(value, text_);
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::Integer(long long value) {
-    std::size_t begin = text_.size();
+    std::size_t begin = BeginValue();
     AppendInteger(value, text_);
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::Bool(bool value) {
-    std::size_t begin = text_.size();
+    std::size_t begin = BeginValue();
     text_ += value ? "true" : "false";
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::String(const std::string& value) {
-    std::size_t begin = text_.size();
+    std::size_t begin = BeginValue();
     AppendString(value, text_);
     Add(Kind::Scalar, begin);
     return *this;
 }
 
-// The one-line form's length, counted only until it passes limit: asking whether a large value
-// fits on a line costs no more than the line.
-std::size_t JsonFragment::InlineLength(std::uint32_t node, std::size_t limit) const {
-    const Node& n = nodes_[node];
-    if (n.kind == Kind::Scalar) return n.textLength;
-    if (n.children == 0) return 2;   // [] or {}
-    bool object = n.kind == Kind::Object;
-    std::size_t length = object ? 4 : 2;   // "{ " " }" or "[" "]"
-    std::size_t i = 0;
-    for (std::uint32_t child = node + 1; child < n.end && length <= limit; child = Next(child), ++i) {
-        if (i) length += 2;   // ", "
-        if (object) length += nodes_[child].keyLength;
-        length += InlineLength(child, limit - std::min(limit, length));
-    }
-    return length;
-}
-
-void JsonFragment::InlineNode(std::uint32_t node, std::string& out) const {
-    const Node& n = nodes_[node];
-    if (n.kind == Kind::Scalar) {
-        out.append(text_, n.text, n.textLength);
-        return;
-    }
-    bool object = n.kind == Kind::Object;
-    if (n.children == 0) {
-        out += object ? "{}" : "[]";
-        return;
-    }
-    out += object ? "{ " : "[";
-    bool first = true;
-    for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
-        if (!first) out += ", ";
-        first = false;
-        if (object) AppendKey(nodes_[child], out);
-        InlineNode(child, out);
-    }
-    out += object ? " }" : "]";
-}
-
-bool JsonFragment::HoldsObjects(std::uint32_t node) const {
-    const Node& n = nodes_[node];
-    if (n.kind != Kind::Array) return false;
-    for (std::uint32_t child = node + 1; child < n.end; child = Next(child))
-        if (nodes_[child].kind == Kind::Object) return true;
-    return false;
-}
-
 void JsonFragment::PrintNode(std::uint32_t node, std::size_t indent, std::string& out) const {
     const Node& n = nodes_[node];
     std::size_t room = kLineWidth > indent ? kLineWidth - indent : 0;
-    if (n.kind == Kind::Scalar || n.children == 0 || (!HoldsObjects(node) && InlineLength(node, room) <= room)) {
-        InlineNode(node, out);
+    if (n.kind == Kind::Scalar || n.children == 0 || (!n.holdsObjects && n.textLength <= room)) {
+        AppendInlineNode(n, out);
         return;
     }
-    std::string pad(indent + 2, ' ');
+    const std::size_t pad = indent + 2;
     if (n.kind == Kind::Array) {
         out += "[\n";
         bool first = true;
         for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
             out += first ? "" : ",\n";
             first = false;
-            out += pad;
-            PrintNode(child, indent + 2, out);
+            out.append(pad, ' ');
+            PrintNode(child, pad, out);
         }
-        out += "\n" + std::string(indent, ' ') + "]";
+        out += '\n';
+        out.append(indent, ' ');
+        out += ']';
         return;
     }
     // Short members share lines, so a record's plain fields read as one or two lines.
     out += "{\n";
-    std::string line;
+    std::size_t lineBegin = 0, lineLength = 0;   // the members waiting to share a line, in text_
     bool first = true;
     auto chunk = [&] {
         out += first ? "" : ",\n";
         first = false;
-        out += pad;
+        out.append(pad, ' ');
     };
     auto flush = [&] {
-        if (line.empty()) return;
+        if (lineLength == 0) return;
         chunk();
-        out += line;
-        line.clear();
+        out.append(text_, lineBegin, lineLength);
+        lineLength = 0;
     };
     for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {
         const Node& c = nodes_[child];
-        std::size_t keyLength = c.keyLength;
-        std::size_t memberRoom = kLineWidth > pad.size() + keyLength ? kLineWidth - pad.size() - keyLength : 0;
-        if (HoldsObjects(child) || InlineLength(child, memberRoom) > memberRoom) {
+        const std::size_t keyLength = c.keyLength;
+        const std::size_t memberRoom = kLineWidth > pad + keyLength ? kLineWidth - pad - keyLength : 0;
+        if (c.holdsObjects || c.textLength > memberRoom) {
             flush();
             chunk();
             AppendKey(c, out);
-            PrintNode(child, indent + 2, out);
+            PrintNode(child, pad, out);
+            continue;
+        }
+        // Members that share a line are neighbours in the one-line text, ", " between them.
+        const std::size_t memberLength = keyLength + c.textLength;
+        if (lineLength != 0 && pad + lineLength + 2 + memberLength > kLineWidth) flush();
+        if (lineLength == 0) {
+            lineBegin = c.key;
+            lineLength = memberLength;
         } else {
-            std::size_t memberLength = keyLength + InlineLength(child, std::string::npos);
-            if (!line.empty() && pad.size() + line.size() + 2 + memberLength > kLineWidth) flush();
-            if (!line.empty()) line += ", ";
-            AppendKey(c, line);
-            InlineNode(child, line);
+            lineLength = c.key + memberLength - lineBegin;
         }
     }
     flush();
-    out += "\n" + std::string(indent, ' ') + "}";
+    out += '\n';
+    out.append(indent, ' ');
+    out += '}';
 }
 
 void JsonStreamWriter::StartChunk() {
@@ -694,14 +678,13 @@ void JsonStreamWriter::Member(const char* key, const JsonFragment& value) {
         Drain(false);
         return;
     }
-    scratch_.clear();
-    scratch_ += '"';
-    scratch_ += key;
-    scratch_ += "\": ";
-    value.AppendInline(scratch_);
-    if (!level.line.empty() && pad + level.line.size() + 2 + scratch_.size() > kLineWidth) FlushLine();
+    const std::size_t memberLength = keyLength + value.InlineLength();
+    if (!level.line.empty() && pad + level.line.size() + 2 + memberLength > kLineWidth) FlushLine();
     if (!level.line.empty()) level.line += ", ";
-    level.line += scratch_;
+    level.line += '"';
+    level.line += key;
+    level.line += "\": ";
+    value.AppendInline(level.line);
 }
 
 void JsonStreamWriter::Item(const JsonFragment& value) {

@@ -221,7 +221,9 @@ void AppendInteger(long long value, std::string& out);
 void AppendString(const std::string& value, std::string& out);
 
 // One small value (a record of a file) built in place and laid out as a whole, so that no file
-// ever exists as one tree. Cleared and refilled per record; its buffers are kept.
+// ever exists as one tree. Cleared and refilled per record; its buffers are kept. Its text is
+// built as the one-line form in the one pass that adds the values, so every container knows its
+// one-line length when it ends, and a part that fits on a line is copied out as it stands.
 class JsonFragment {
 public:
     void Clear();
@@ -236,17 +238,19 @@ public:
 
     // Appends the laid-out text at the given indent (the first line is not indented).
     void Print(std::size_t indent, std::string& out) const { PrintNode(0, indent, out); }
-    void AppendInline(std::string& out) const { InlineNode(0, out); }
-    // Whether the one-line form has at most limit characters, and whether it is a list of objects.
-    bool FitsWithin(std::size_t limit) const { return InlineLength(0, limit) <= limit; }
-    bool HoldsObjects() const { return HoldsObjects(0); }
+    void AppendInline(std::string& out) const { out.append(text_, nodes_[0].text, nodes_[0].textLength); }
+    // The one-line form's length, and whether it is a list of objects.
+    std::size_t InlineLength() const { return nodes_[0].textLength; }
+    bool FitsWithin(std::size_t limit) const { return InlineLength() <= limit; }
+    bool HoldsObjects() const { return nodes_[0].holdsObjects; }
 
 private:
     enum class Kind : std::uint8_t { Scalar, Object, Array };
     struct Node {
         Kind kind;
+        bool holdsObjects = false;                // an array with an object among its items
         std::uint32_t key = 0, keyLength = 0;     // the quoted key in text_, for object members
-        std::uint32_t text = 0, textLength = 0;   // a scalar's JSON text in text_
+        std::uint32_t text = 0, textLength = 0;   // the one-line form in text_, just after the key
         std::uint32_t end = 0;                    // index past the node's last descendant
         std::uint32_t children = 0;
     };
@@ -255,13 +259,14 @@ private:
     std::vector<std::uint32_t> open_;
     std::uint32_t pendingKey_ = 0, pendingKeyLength_ = 0;
 
+    std::size_t BeginValue();   // the separator before an item of an array; where the value starts
     void Add(Kind kind, std::size_t textBegin);
     std::uint32_t Next(std::uint32_t node) const { return nodes_[node].end; }
-    std::size_t InlineLength(std::uint32_t node, std::size_t limit) const;
-    void InlineNode(std::uint32_t node, std::string& out) const;
-    bool HoldsObjects(std::uint32_t node) const;
     void PrintNode(std::uint32_t node, std::size_t indent, std::string& out) const;
+    // A member's key and one-line value, which lie side by side in text_.
+    void AppendMember(const Node& n, std::string& out) const { out.append(text_, n.key, n.keyLength + n.textLength); }
     void AppendKey(const Node& n, std::string& out) const { out.append(text_, n.key, n.keyLength); }
+    void AppendInlineNode(const Node& n, std::string& out) const { out.append(text_, n.text, n.textLength); }
 };
 
 // Writes a document whose outer levels are too large for one line (the file, its lists, their
@@ -299,7 +304,6 @@ private:
     std::vector<Level> levels_;
     std::size_t depth_ = 0;   // levels in use
     bool keyPending_ = false;
-    std::string scratch_;
 
     Level& Top() { return levels_[depth_ - 1]; }
     void StartChunk();   // the separator and indent of the next member or item

@@ -32,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -345,13 +346,38 @@ void WriteOne(const std::string& what, const std::string& path, Written& w,
     w.Fail(what, error);
 }
 
-void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result,
+// The result drawing. The file is written straight from the host's live drawing; a copy of the
+// whole is made only for the outputs that walk it more than once (pictures, DXF), and the live
+// drawing is released then, so that the drawing never exists twice.
+class ResultDrawing {
+public:
+    ResultDrawing() : header_(qev::SnapshotDrawingHeader()) {}
+    qevhost::DrawingParts Parts() const {
+        if (whole_) return {*whole_, whole_->segments.size(), {}};
+        return {header_, qev::LiveSegmentCount(), [](const qevhost::DrawingParts::SegmentVisit& visit) {
+                    qev::VisitLiveSegments(visit);
+                }};
+    }
+    const qev::Drawing& Whole() {
+        if (!whole_) {
+            whole_ = qev::SnapshotDrawing();
+            qev::ReleaseDrawing();
+        }
+        return *whole_;
+    }
+
+private:
+    qev::Drawing header_;
+    std::optional<qev::Drawing> whole_;
+};
+
+void WriteOutputs(const Options& o, const Plan& plan, ResultDrawing& result,
                   const qevhost::Transcript& transcript,
                   const std::vector<qevhost::FastenerCount>& fasteners, const std::string& checkScratch, Written& w) {
     const Outputs& out = o.outputs;
     if (!out.out.empty())
         WriteOne("result drawing", out.out, w, [&](const std::string& path, std::string& error) {
-            return qevhost::WriteDrawingFile(path, result, error);
+            return qevhost::WriteDrawingFile(path, result.Parts(), error);
         });
     if (!out.transcript.empty())
         WriteOne("transcript", out.transcript, w, [&](const std::string& path, std::string& error) {
@@ -378,14 +404,14 @@ void WriteOutputs(const Options& o, const Plan& plan, const qev::Drawing& result
             options.path = path;
             options.png = png;
             options.view = plan.view;
-            return qevhost::WritePicture(result, options, error);
+            return qevhost::WritePicture(result.Whole(), options, error);
         });
     }
     if (!out.dxf.empty())
         WriteOne("DXF", out.dxf, w, [&](const std::string& path, std::string& error) {
             const qevhost::DxfEncoding encoding =
                 out.dxfEncoding == "utf8" ? qevhost::DxfEncoding::Utf8 : qevhost::DxfEncoding::Ascii;
-            return qevhost::WriteDxf(result, path, error, encoding);
+            return qevhost::WriteDxf(result.Whole(), path, error, encoding);
         });
     w.Note("registry", qevhost::SettingsLocation());
 }
@@ -456,7 +482,10 @@ int Play(const Options& o, bool generate) {
     if (!qevhost::OpenHostWindows(error)) return stop({Exit::Usage, error});
 
     progress.Phase("loading the drawing and the plug-in");
-    qev::LoadDrawing(plan.drawing);
+    // Once the host holds the drawing, only the fastener count needs to know what was there before.
+    qevhost::FastenerCounter fastenerCounter(plan.drawing);
+    qev::LoadDrawing(std::move(plan.drawing));
+    plan.drawing = qev::Drawing{};
     qevhost::PluginLoad plugin =
         qevhost::LoadPlugin(qevhost::ExecutableFolder(), qevhost::kPluginFile, const_cast<char*>(qevhost::kHostTag));
     if (!plugin.loaded) return stop({Exit::Failed, plugin.error});
@@ -472,8 +501,9 @@ int Play(const Options& o, bool generate) {
         if (std::optional<Failure> failure = PlayAction(action, i, console(), played)) return stop(*failure);
     }
 
-    qev::Drawing result = qev::SnapshotDrawing();
-    std::vector<qevhost::FastenerCount> fasteners = qevhost::CountFasteners(plan.drawing, result);
+    ResultDrawing result;
+    qev::VisitLiveSegments([&fastenerCounter](const qev::Segment& s) { fastenerCounter.Add(s); });
+    const std::vector<qevhost::FastenerCount> fasteners = fastenerCounter.List();
     progress.Clear();
     console() << qevhost::ReadableFastenerList(fasteners) << std::flush;
 

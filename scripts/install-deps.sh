@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config time
+  cmake g++ make pkg-config time valgrind
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev rapidjson-dev
   libfreexl-dev libdxflib-dev libcairo2-dev libpng-dev fonts-noto-cjk libxlsxwriter-dev libutfcpp-dev libstb-dev

@@ -112,7 +112,23 @@ void LoadDrawing(const Drawing& drawing) {
     ForgetSelection(Host().session);
 }
 
+void LoadDrawing(Drawing&& drawing) {
+    Host().store.Load(std::move(drawing));
+    ForgetSelection(Host().session);
+}
+
 Drawing SnapshotDrawing() { return Host().store.Snapshot(); }
+
+Drawing SnapshotDrawingHeader() { return Host().store.Header(); }
+
+std::size_t LiveSegmentCount() { return Host().store.SegmentCount(); }
+
+void VisitLiveSegments(const std::function<void(const Segment&)>& visit) { Host().store.VisitSegments(visit); }
+
+void ReleaseDrawing() {
+    Host().store = Store{};
+    ForgetSelection(Host().session);
+}
 
 void ResetHost() {
     HostState& h = Host();

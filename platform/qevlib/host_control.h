@@ -30,7 +30,19 @@ void EmitTranscript(const TranscriptEvent& event);    // also used by the other 
 // naming a missing segment, or an element of no drawable kind. A segment listed by two holes
 // belongs to the first one for QevHolGetHoleId.
 void LoadDrawing(const Drawing& drawing);
+// The same for a drawing the caller no longer needs: its elements and notes are given back as
+// they go into the host, so that a large drawing is not held twice. On a throw the drawing is
+// left with some of them taken.
+void LoadDrawing(Drawing&& drawing);
 Drawing SnapshotDrawing();
+// The live drawing as SnapshotDrawing gives it, without a copy of the whole: everything but the
+// segments, their number, and each segment in drawing order (one value, refilled per segment).
+Drawing SnapshotDrawingHeader();
+std::size_t LiveSegmentCount();
+void VisitLiveSegments(const std::function<void(const Segment&)>& visit);
+// Empties the live drawing and gives its memory back (ids start afresh, as after ResetHost);
+// the plug-in's registration stays.
+void ReleaseDrawing();
 void ResetHost();                                     // empty drawing, no plug-in state
 
 // The variation mode (platform/qevlib/README.md): answers the interface leaves open given

@@ -176,7 +176,11 @@ int Store::NewId() {
     return static_cast<int>(nextId_++);
 }
 
-void Store::Load(const Drawing& drawing) {
+void Store::Load(const Drawing& drawing) { Load(drawing, nullptr); }
+
+void Store::Load(Drawing&& drawing) { Load(drawing, &drawing); }
+
+void Store::Load(const Drawing& drawing, Drawing* consumed) {
     Store fresh;
     fresh.nextId_ = LargestId(drawing) + 1;
     fresh.currentLayer_ = drawing.currentLayer;
@@ -191,7 +195,8 @@ void Store::Load(const Drawing& drawing) {
         if (assigned < 0) Refuse("no id left to assign");
         return assigned;
     };
-    for (const Segment& s : drawing.segments) {
+    for (std::size_t i = 0; i < drawing.segments.size(); ++i) {
+        const Segment& s = drawing.segments[i];
         const int id = idOf(s.id);
         if (fresh.segmentIds_.Find(id) != kNoSlot) Refuse("segment id " + std::to_string(id) + " used twice");
         const Slot rec = fresh.AddSegment(ShapeOf(s), id, kNoSlot);
@@ -212,6 +217,11 @@ void Store::Load(const Drawing& drawing) {
             fresh.noteIds_.Insert(nid, slot);
             fresh.segments_[rec].notes.push_back(nid);
         }
+        // What the store holds now need not be held twice.
+        if (consumed) {
+            std::vector<Element>().swap(consumed->segments[i].elements);
+            std::vector<Note>().swap(consumed->segments[i].notes);
+        }
     }
     for (const Hole& h : drawing.holes) {
         HoleRec hr{idOf(h.id), h.excluded, h.segments, h.steps};
@@ -227,31 +237,51 @@ void Store::Load(const Drawing& drawing) {
     *this = std::move(fresh);
 }
 
-Drawing Store::Snapshot() const {
+Drawing Store::Header() const {
     Drawing d;
     d.currentLayer = currentLayer_;
     d.layerNames = layerNames_;
     d.views = views_;
-    d.segments.reserve(segments_.Live());
-    for (const SegmentRec* r = FirstSegment(); r; r = NextSegment(*r)) {
-        Segment s;
-        s.id = r->id;
-        s.instance = r->instance - HostVariation().InstanceShift();
-        s.layer = r->layer;
-        s.projection = r->projection;
-        s.type = r->type;
-        s.kind = r->kind;
-        s.closed = r->closed;
-        s.attributes = r->attributes;
-        s.fixedProjection = r->fixedProjection;
-        s.elements.reserve(static_cast<std::size_t>(r->count));
-        for (const ElementRec* e = Head(*r); e; e = Next(*e)) s.elements.push_back({e->id, e->Figure(), e->attr});
-        for (int nid : r->notes) s.notes.push_back(notes_[noteIds_.Find(nid)].note);
-        d.segments.push_back(std::move(s));
-    }
+    d.holes.reserve(holeOrder_.size());
     for (int hid : holeOrder_) {
         const HoleRec& h = holes_.at(hid);
         d.holes.push_back({h.id, h.excluded, h.segments, h.steps});
+    }
+    return d;
+}
+
+void Store::SegmentOf(const SegmentRec& r, Segment& s) const {
+    s.id = r.id;
+    s.instance = r.instance - HostVariation().InstanceShift();
+    s.layer = r.layer;
+    s.projection = r.projection;
+    s.type = r.type;
+    s.kind = r.kind;
+    s.closed = r.closed;
+    s.attributes = r.attributes;
+    s.fixedProjection = r.fixedProjection;
+    s.elements.clear();
+    s.elements.reserve(static_cast<std::size_t>(r.count));
+    for (const ElementRec* e = Head(r); e; e = Next(*e)) s.elements.push_back({e->id, e->Figure(), e->attr});
+    s.notes.clear();
+    for (int nid : r.notes) s.notes.push_back(notes_[noteIds_.Find(nid)].note);
+}
+
+void Store::VisitSegments(const std::function<void(const Segment&)>& visit) const {
+    Segment s;
+    for (const SegmentRec* r = FirstSegment(); r; r = NextSegment(*r)) {
+        SegmentOf(*r, s);
+        visit(s);
+    }
+}
+
+Drawing Store::Snapshot() const {
+    Drawing d = Header();
+    d.segments.reserve(segments_.Live());
+    for (const SegmentRec* r = FirstSegment(); r; r = NextSegment(*r)) {
+        Segment s;
+        SegmentOf(*r, s);
+        d.segments.push_back(std::move(s));
     }
     return d;
 }

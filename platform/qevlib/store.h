@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -116,7 +117,15 @@ public:
     // Throws std::invalid_argument (store unchanged) on duplicate or dangling ids or a figure of
     // no drawable kind.
     void Load(const Drawing& drawing);
+    // The same, giving back each segment's elements and notes once they are in the store; on a
+    // throw the drawing is left with some of them taken.
+    void Load(Drawing&& drawing);
     Drawing Snapshot() const;
+    // The snapshot in parts, so that a large drawing need not exist twice: everything but the
+    // segments, then each segment in drawing order, built in turn into one value.
+    Drawing Header() const;
+    void VisitSegments(const std::function<void(const Segment&)>& visit) const;
+    std::size_t SegmentCount() const { return segments_.Live(); }
 
     SegmentRec* FindSegment(int id);
     SegmentRec* FindSegment(const FigureRef& ref);   // instance must match
@@ -155,6 +164,8 @@ public:
 
 private:
     int NewId();
+    void Load(const Drawing& drawing, Drawing* consumed);
+    void SegmentOf(const SegmentRec& record, Segment& segment) const;
     // A new segment record shaped like shape (chain, notes and holes empty), placed before the
     // segment at `place` in the drawing order, or last for kNoSlot.
     Slot AddSegment(const SegmentRec& shape, int id, Slot place);

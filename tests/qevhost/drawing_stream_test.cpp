@@ -208,6 +208,15 @@ TEST(DrawingStream, WritesTheBytesOfTheWholeTreeLayout) {
         std::string error;
         ASSERT_TRUE(qevhost::WriteDrawing(d, out, error)) << error;
         ASSERT_EQ(out.str(), text);
+        // Handed over in parts, as the host's live drawing is: the same bytes.
+        qev::Drawing header = d;
+        header.segments.clear();
+        const qevhost::DrawingParts parts{header, d.segments.size(), [&d](const qevhost::DrawingParts::SegmentVisit& visit) {
+                                              for (const qev::Segment& s : d.segments) visit(s);
+                                          }};
+        std::ostringstream inParts;
+        ASSERT_TRUE(qevhost::WriteDrawing(parts, inParts, error)) << error;
+        ASSERT_EQ(inParts.str(), text);
     }
 }
 

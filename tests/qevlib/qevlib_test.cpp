@@ -1027,6 +1027,50 @@ TEST_F(Snapshot, MissingIdsAreAssignedAboveTheLargest) {
     EXPECT_NE(got.segments[0].id, got.segments[0].elements[0].id);
 }
 
+// The parts qevhost writes a large result from, without a copy of the whole: they add up to
+// the snapshot, also after the command's edits (a division and a deletion reorder the chains).
+TEST_F(Snapshot, HeaderAndSegmentWalkGiveTheSnapshot) {
+    qev::LoadDrawing(SampleDrawing());
+    const int chain = MakeSegment({Line(0, 0, 5, 0), Line(5, 0, 5, 5)});
+    const QevPoint corner{5, 0};
+    int parts[2];
+    ASSERT_GE(QevFigDivide(chain, &corner, parts), 0);
+    ASSERT_GE(QevSgmDeleteSegment2(90), 0);
+    const qev::Drawing whole = qev::SnapshotDrawing();
+    qev::Drawing rebuilt = qev::SnapshotDrawingHeader();
+    EXPECT_TRUE(rebuilt.segments.empty());
+    qev::VisitLiveSegments([&](const qev::Segment& s) { rebuilt.segments.push_back(s); });
+    EXPECT_EQ(qev::LiveSegmentCount(), whole.segments.size());
+    ExpectSameDrawing(rebuilt, whole);
+}
+
+// Loading a drawing the caller hands over gives back its elements and notes as they go in, and
+// loads the same drawing; a refused one leaves the live drawing as it was.
+TEST_F(Snapshot, LoadingAHandedOverDrawingTakesItsFiguresAndLoadsTheSame) {
+    qev::Drawing given = SampleDrawing();
+    qev::LoadDrawing(std::move(given));
+    ExpectSameDrawing(qev::SnapshotDrawing(), SampleDrawing());
+    ASSERT_EQ(given.segments.size(), 2u);   // the segments themselves stay
+    for (const qev::Segment& s : given.segments) {
+        EXPECT_TRUE(s.elements.empty() && s.elements.capacity() == 0);
+        EXPECT_TRUE(s.notes.empty() && s.notes.capacity() == 0);
+    }
+    qev::Drawing bad = SampleDrawing();
+    bad.segments[1].id = 90;
+    EXPECT_THROW(qev::LoadDrawing(std::move(bad)), std::invalid_argument);
+    ExpectSameDrawing(qev::SnapshotDrawing(), SampleDrawing());
+}
+
+TEST_F(Snapshot, ReleasedDrawingIsEmptyAndThePlugInStaysRegistered) {
+    qev::LoadDrawing(SampleDrawing());
+    const bool registered = qev::IsRegistered();
+    qev::ReleaseDrawing();
+    EXPECT_TRUE(qev::SnapshotDrawing().segments.empty());
+    EXPECT_EQ(qev::LiveSegmentCount(), 0u);
+    EXPECT_EQ(QevSgmGetInstance(40), nullptr);
+    EXPECT_EQ(qev::IsRegistered(), registered);
+}
+
 // Real drawings hold circles and arcs of radius 0: they load, read back and meet other figures
 // at their centre, instead of the whole drawing being refused.
 TEST_F(Snapshot, DegenerateRoundFiguresOfRadiusZeroLoadAndReadBack) {

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 namespace qevhost {
 
@@ -86,12 +85,10 @@ std::string CellText(const std::string& text) {
     return out;
 }
 
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
-    std::unordered_set<int> existing;
-    for (const qev::Segment& s : before.segments) existing.insert(s.id);
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing) {
     std::map<std::string, int> counts;
-    for (const qev::Segment& s : after.segments) {
-        if (s.kind != qev::SegmentKind::Annotation || existing.count(s.id) != 0) continue;
+    for (const qev::Segment& s : drawing.segments) {
+        if (s.kind != qev::SegmentKind::Annotation) continue;
         for (const qev::Note& n : s.notes) ++counts[n.text];
     }
     std::vector<FastenerCount> list;

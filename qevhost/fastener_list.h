@@ -1,4 +1,5 @@
-// The fastener list: how many bolts of each size a session drew, counted by their annotations.
+// The fastener list: how many bolts of each size the result drawing holds, counted by their
+// annotations.
 #pragma once
 
 #include "platform/qevlib/drawing.h"
@@ -13,9 +14,9 @@ struct FastenerCount {
     int count = 0;
 };
 
-// Every note of every annotation segment in after whose id is not in before, counted by text
-// and in FastenerOrder.
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after);
+// Every note of every annotation segment in the drawing, counted by text and in FastenerOrder: a
+// re-run that keeps the earlier bolts lists them as the drawing shows them, once.
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing);
 // True when a goes before b: by the size and then the length of their first "M<size>X<length>"
 // as numbers (M8X25.0 before M8X30.0 before M10X20.0), texts without one after those with one;
 // then by text (byte order).

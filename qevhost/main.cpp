@@ -473,7 +473,7 @@ int Play(const Options& o, bool generate) {
     }
 
     qev::Drawing result = qev::SnapshotDrawing();
-    std::vector<qevhost::FastenerCount> fasteners = qevhost::CountFasteners(plan.drawing, result);
+    std::vector<qevhost::FastenerCount> fasteners = qevhost::CountFasteners(result);
     progress.Clear();
     console() << qevhost::ReadableFastenerList(fasteners) << std::flush;
 

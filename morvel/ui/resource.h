@@ -119,3 +119,6 @@
 // Master workbook.
 #define IDC_EXT_IS_MASTER_BLOCK_READ 12130
 #define IDC_EXT_IS_MASTER_AUDIT 12131
+
+// Re-runs over earlier output: 12210 .. 12229.
+#define IDC_EXT_IS_NEVER_TWICE_SAME 12210

@@ -89,6 +89,7 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     // The check reads what was placed and draws nothing but its optional markers.
     const bool checkJoints = SectionSettings.IsBoltDraw && ExtensionSettings.IsJointCheck;
     JointCheckRun jointCheck;
+    ClearDrawnSegments();
     for (int i = 1; i <= HoleCount; ++i) {
         if (!FillHoleLayers(i, n, db)) break;
         if (!GenerateSections(n, db, steps)) break;
@@ -96,6 +97,7 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
     }
     if (checkJoints) FinishJointCheck(jointCheck);
+    if (ExtensionSettings.IsNeverTwiceSame) KeepEarlierOutput();
 }
 
 }  // namespace morvel

@@ -115,4 +115,15 @@ bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps);
 void GenerateHoles(int n, HoleLayer* db);
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps);
 
+// ---- re-runs over earlier output ----
+
+// The side-view pick's filter notes the segment of every element it is offered: the drawing as
+// it was before this command drew anything, as far as the pick reaches.
+void ClearSideViewSegments();
+void NoteSideViewCandidate(int elementId);
+// Takes back each segment this command drew that the side view already held as the same figure
+// (IsSameFigure) on the same layer, keeping the earlier one, and says how many on the message
+// line. Returns that count.
+int KeepEarlierOutput();
+
 }  // namespace morvel

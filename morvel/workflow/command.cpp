@@ -166,7 +166,7 @@ int AcceptHoleElement(int elementId, int instance) {
 
 int AcceptSideViewElement(int elementId, int /*instance*/) {
     try {
-        if (ExtensionSettings.IsNeverTwiceSame) NoteSideViewCandidate(elementId);
+        if (IsRerunAware()) NoteSideViewCandidate(elementId);
         const int segment = QevElmGetSegment(elementId);
         const int count = QevSgmGetElementCount(segment);
         if (count <= 3 || count >= 9) return 0;

@@ -92,12 +92,13 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     ClearDrawnSegments();
     for (int i = 1; i <= HoleCount; ++i) {
         if (!FillHoleLayers(i, n, db)) break;
+        if (ExtensionSettings.IsReplaceEarlier) NoteReplaceBand(i, n, db);
         if (!GenerateSections(n, db, steps)) break;
         if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
     }
     if (checkJoints) FinishJointCheck(jointCheck);
-    if (ExtensionSettings.IsNeverTwiceSame) KeepEarlierOutput();
+    if (IsRerunAware()) SettleEarlierOutput();
 }
 
 }  // namespace morvel

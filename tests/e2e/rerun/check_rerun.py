@@ -6,6 +6,9 @@
 - User geometry added to the result (a generated table: lines and arcs on the plates' and the bolt
   layer and on other layers, none the same as a drawn figure) is all still there afterwards.
 - With the switch off, a second run draws everything again, as it always did.
+- With replacing on: a second run still leaves the drawing of one run; a run after one hole's
+  step was edited equals a fresh run on the edited drawing, plus the earlier output that is not
+  drawn again on the old-output layer (or, with deleting on, nothing more).
 """
 import argparse
 import json
@@ -60,6 +63,63 @@ def multiset(drawing):
     return Counter(geometry(s) for s in drawing["segments"])
 
 
+OLD_LAYER = 90
+
+
+def set_switches(registry, **values):
+    text = open(registry, encoding="utf-8").read()
+    for name, value in values.items():
+        for old in ("0", "1"):
+            text = text.replace(f'"{name}"="{old}"', f'"{name}"="{value}"')
+    open(registry, "w", encoding="utf-8").write(text)
+
+
+def relayered(counter, layer):
+    out = Counter()
+    for g, n in counter.items():
+        out[(g[0], layer) + g[2:]] += n
+    return out
+
+
+def without_layer(counter, layer):
+    return Counter({g: n for g, n in counter.items() if g[1] != layer})
+
+
+def only_layer(counter, layer):
+    return Counter({g: n for g, n in counter.items() if g[1] == layer})
+
+
+def hole_axes(drawing, across):
+    """The plan-view centre coordinate of every hole across the side view's axis."""
+    by_id = {s["id"]: s for s in drawing["segments"] if "id" in s}
+    axes = []
+    for hole in drawing.get("holes", []):
+        for sid in hole.get("segments", []):
+            for e in by_id.get(sid, {}).get("elements", []):
+                if "circle" in e:
+                    axes.append(e["circle"]["centre"][0 if across == "x" else 1])
+    return axes
+
+
+OTHER_LAYERS = (7, 55)
+
+
+def outside_bands(segment, axes, across):
+    """On a layer of no plate and not the bolts', or some point well away from every hole's axis."""
+    if segment["layer"] in OTHER_LAYERS:
+        return True
+    e = segment["elements"][0]
+    points = [e["line"]["start"], e["line"]["end"]] if "line" in e else [e["arc"]["start"], e["arc"]["centre"]]
+    k = 0 if across == "x" else 1
+    return any(all(abs(p[k] - a) > 30 for a in axes) for p in points)
+
+
+def edited(drawing, hole_index, step_index, field, value):
+    out = json.loads(json.dumps(drawing))
+    out["holes"][hole_index]["steps"][step_index][field] = value
+    return out
+
+
 def user_geometry(drawing, seed):
     """Lines and arcs scattered over the side view's box, on the drawn layers and others."""
     rng = random.Random(seed)
@@ -67,7 +127,7 @@ def user_geometry(drawing, seed):
              if k in e for i in ("start", "end")]
     xs = [p[0] for p in boxes]
     ys = [p[1] for p in boxes]
-    layers = sorted({s.get("layer", 0) for s in drawing["segments"]}) + [7, 55]
+    layers = sorted({s.get("layer", 0) for s in drawing["segments"]}) + list(OTHER_LAYERS)
     segments = []
     for _ in range(40):
         x, y = rng.uniform(min(xs), max(xs)), rng.uniform(min(ys), max(ys))
@@ -97,6 +157,9 @@ def main():
     parser.add_argument("--qevhost", required=True)
     parser.add_argument("--session", required=True)
     parser.add_argument("--variation", action="store_true")
+    parser.add_argument("--across", choices=["x", "y"], required=True,
+                        help="the coordinate across the side view's hole axes")
+    parser.add_argument("--edit", help="HOLE,STEP,FIELD,VALUE: a step edited between two runs (indices from 0)")
     args = parser.parse_args()
     source = json.load(open(args.session, encoding="utf-8"))
     drawing = os.path.join(os.path.dirname(os.path.abspath(args.session)), source["drawing"])
@@ -139,6 +202,44 @@ def main():
             fail("with the switch off the second run does not draw everything again")
         if kept_count(lines) != 0:
             fail("with the switch off the message line still reports kept segments")
+
+        # Replacing: an unchanged second run moves nothing.
+        set_switches(registry, IsNeverTwiceSame="1", IsReplaceEarlier="1")
+        again, _, _ = run(args.qevhost, args.session, os.path.join(folder, "first.json"), folder, "replace-again",
+                          registry, args.variation)
+        if multiset(again) != multiset(first):
+            fail("with replacing on, an unchanged second run changed the drawing")
+
+        # User geometry outside the bands and on other layers stays, with both switches on.
+        axes = hole_axes(before, args.across)
+        outside = [s for s in extra if outside_bands(s, axes, args.across)]
+        with_user["segments"] = first["segments"] + outside
+        json.dump(with_user, open(path, "w", encoding="utf-8"))
+        kept, _, _ = run(args.qevhost, args.session, path, folder, "replace-user", registry, args.variation)
+        if multiset(kept) != multiset(with_user):
+            fail(f"with replacing on, user geometry outside the bands was touched: {list(multiset(with_user) - multiset(kept))[:4]} axes {axes}")
+
+        if args.edit:
+            hole, step, field, value = args.edit.split(",")
+            change = (int(hole), int(step), field, float(value))
+            fresh_input = os.path.join(folder, "fresh-input.json")
+            json.dump(edited(before, *change), open(fresh_input, "w", encoding="utf-8"))
+            set_switches(registry, IsNeverTwiceSame="1", IsReplaceEarlier="0")
+            fresh, _, _ = run(args.qevhost, args.session, fresh_input, folder, "fresh", registry, args.variation)
+            rerun_input = os.path.join(folder, "rerun-input.json")
+            json.dump(edited(first, *change), open(rerun_input, "w", encoding="utf-8"))
+            for delete in ("0", "1"):
+                set_switches(registry, IsReplaceEarlier="1", IsReplaceDelete=delete)
+                result, lines, _ = run(args.qevhost, args.session, rerun_input, folder, f"replace-{delete}",
+                                       registry, args.variation)
+                if without_layer(multiset(result), OLD_LAYER) != multiset(fresh):
+                    fail(f"edited and replaced (delete {delete}) differs from a fresh run on the edited drawing")
+                moved = relayered(multiset(first) - multiset(fresh), OLD_LAYER) if delete == "0" else Counter()
+                if only_layer(multiset(result), OLD_LAYER) != moved:
+                    fail(f"old-output layer (delete {delete}): {sum(only_layer(multiset(result), OLD_LAYER).values())}"
+                         f" segments, {sum(moved.values())} expected")
+                if not moved and delete == "0":
+                    fail("the edit moved nothing: it does not test replacing")
     print("ok:", os.path.basename(args.session), f"({drawn} segments drawn once)")
 
 

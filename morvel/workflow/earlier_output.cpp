@@ -46,11 +46,23 @@ bool ReadSegmentFigure(int segment, SegmentFigure& out) {
     return true;
 }
 
-FigureIndex IndexEarlierSegments(const std::unordered_set<int>& drawn) {
-    FigureIndex index;
+// The offered segments that still exist, each once: none on a first run, where the plates alone
+// were offered and have new ids since their projection changed.
+std::vector<int> EarlierCandidates() {
+    std::vector<int> out;
     std::unordered_set<int> seen;
-    for (int segment : sideViewSegments) {
-        if (drawn.count(segment) != 0 || !seen.insert(segment).second) continue;
+    for (int segment : sideViewSegments)
+        if (QevSgmGetInstance(segment) != nullptr && seen.insert(segment).second) out.push_back(segment);
+    return out;
+}
+
+// A host may hand a freed id out again: a segment this command drew is never taken for earlier.
+FigureIndex IndexEarlierSegments(const std::vector<int>& candidates) {
+    std::unordered_set<int> drawn;
+    for (const DrawnSegment& d : DrawnSegments()) drawn.insert(d.id);
+    FigureIndex index;
+    for (int segment : candidates) {
+        if (drawn.count(segment) != 0) continue;
         SegmentFigure figure;
         if (ReadSegmentFigure(segment, figure)) AddEarlierFigure(index, segment, std::move(figure));
     }
@@ -244,10 +256,10 @@ void NoteReplaceBand(int holeIndex, int n, const HoleLayer* db) {
 }
 
 RerunCounts SettleEarlierOutput() {
-    std::unordered_set<int> drawn;
-    for (const DrawnSegment& d : DrawnSegments()) drawn.insert(d.id);
-    FigureIndex index = IndexEarlierSegments(drawn);
     RerunCounts counts;
+    const std::vector<int> candidates = EarlierCandidates();
+    if (candidates.empty()) return counts;
+    FigureIndex index = IndexEarlierSegments(candidates);
     if (index.entries.empty()) return counts;
     if (ExtensionSettings.IsNeverTwiceSame) counts.kept = TakeBackRedrawn(index);
     if (ExtensionSettings.IsReplaceEarlier) counts.replaced = ReplaceInBands(index);

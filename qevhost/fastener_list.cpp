@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <unordered_set>
 
 namespace qevhost {
 
@@ -86,13 +85,14 @@ std::string CellText(const std::string& text) {
     return out;
 }
 
-FastenerCounter::FastenerCounter(const qev::Drawing& before) {
-    for (const qev::Segment& s : before.segments)
-        if (s.kind == qev::SegmentKind::Annotation) existing_.insert(s.id);
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing) {
+    FastenerCounter counter;
+    for (const qev::Segment& s : drawing.segments) counter.Add(s);
+    return counter.List();
 }
 
 void FastenerCounter::Add(const qev::Segment& s) {
-    if (s.kind != qev::SegmentKind::Annotation || existing_.count(s.id) != 0) return;
+    if (s.kind != qev::SegmentKind::Annotation) return;
     for (const qev::Note& n : s.notes) ++counts_[n.text];
 }
 
@@ -104,11 +104,7 @@ std::vector<FastenerCount> FastenerCounter::List() const {
     return list;
 }
 
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
-    FastenerCounter counter(before);
-    for (const qev::Segment& s : after.segments) counter.Add(s);
-    return counter.List();
-}
+
 
 bool FastenerOrder(const std::string& a, const std::string& b) {
     const std::optional<BoltSize> x = SizeOf(a), y = SizeOf(b);

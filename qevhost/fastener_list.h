@@ -1,11 +1,11 @@
-// The fastener list: how many bolts of each size a session drew, counted by their annotations.
+// The fastener list: how many bolts of each size the result drawing holds, counted by their
+// annotations.
 #pragma once
 
 #include "platform/qevlib/drawing.h"
 
 #include <map>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace qevhost {
@@ -15,18 +15,16 @@ struct FastenerCount {
     int count = 0;
 };
 
-// Every note of every annotation segment in after whose id is not in before, counted by text
-// and in FastenerOrder.
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after);
-// The same count fed one segment of after at a time, so that after need not exist whole.
+// Every note of every annotation segment in the drawing, counted by text and in FastenerOrder: a
+// re-run that keeps the earlier bolts lists them as the drawing shows them, once.
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing);
+// The same count fed one segment at a time, so that the drawing need not exist whole.
 class FastenerCounter {
 public:
-    explicit FastenerCounter(const qev::Drawing& before);
     void Add(const qev::Segment& segment);
     std::vector<FastenerCount> List() const;
 
 private:
-    std::unordered_set<int> existing_;   // the annotation segments of before
     std::map<std::string, int> counts_;
 };
 // True when a goes before b: by the size and then the length of their first "M<size>X<length>"

@@ -483,7 +483,7 @@ int Play(const Options& o, bool generate) {
 
     progress.Phase("loading the drawing and the plug-in");
     // Once the host holds the drawing, only the fastener count needs to know what was there before.
-    qevhost::FastenerCounter fastenerCounter(plan.drawing);
+    qevhost::FastenerCounter fastenerCounter;
     qev::LoadDrawing(std::move(plan.drawing));
     plan.drawing = qev::Drawing{};
     qevhost::PluginLoad plugin =

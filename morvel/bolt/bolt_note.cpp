@@ -41,6 +41,7 @@ bool WriteBoltNote(const Point& O, double theta, double M, double E) {
     const std::wstring text = BoltNoteText(M, E);
     const Point anchor = StepAlong(O, theta, E / 2);
     const int segment = QevSgmCreateSegment(QEV_SGM_ANNOTATION, 0);
+    NoteDrawnSegment(segment, true);
     const QevAnnotation record = BoltNoteRecord(anchor, text.c_str(), theta * 180 / Pi());
     const int note = QevCmtCreateNormal(segment, &record);
     const double charSize[3] = {kBoltNoteCharSize, kBoltNoteCharSize, 0.0};

@@ -4,6 +4,17 @@
 #include <vector>
 
 namespace morvel {
+namespace {
+
+std::vector<DrawnSegment> drawnSegments;   // module-wide, like the tables: one command at a time
+
+}  // namespace
+
+void ClearDrawnSegments() { drawnSegments.clear(); }
+void NoteDrawnSegment(int segment, bool note) {
+    if (segment >= 0) drawnSegments.push_back({segment, note});
+}
+const std::vector<DrawnSegment>& DrawnSegments() { return drawnSegments; }
 
 int BuildChain(int segment, const FigureRecord* figures, int count, const QevAttr* attr) {
     if (figures == nullptr || count <= 0) return -1;
@@ -38,6 +49,7 @@ int DrawLines(const Point* points, int count, const QevAttr& attr, bool closed,
               std::vector<std::uint32_t>* created) {
     if (points == nullptr || count < 2) return -1;
     const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
+    NoteDrawnSegment(segment);
     if (created != nullptr) {
         // An item's figure is a handful of segments: room for them at once, not by doubling.
         if (created->capacity() == 0) created->reserve(kItemSegmentsRoom);

@@ -72,4 +72,17 @@ int DrawChain(const Point* points, int count, const QevAttr& attr, bool closed =
 // The same, open, with the id appended to created before any line exists (the figures' protocol).
 int DrawChain(const Point* points, int count, const QevAttr& attr, std::vector<std::uint32_t>& created);
 
+// ---- the segments drawn since the side-view pick ----
+
+// Every segment a figure, a trimming step, a centre line or a bolt creates (division parts
+// included) is noted here, so that the end of the command can tell its own output from what the
+// drawing held before. Ids of segments deleted since stay listed; readers skip them.
+struct DrawnSegment {
+    int id;
+    bool note;      // an annotation segment (its notes cannot be read back)
+};
+void ClearDrawnSegments();
+void NoteDrawnSegment(int segment, bool note = false);
+const std::vector<DrawnSegment>& DrawnSegments();
+
 }  // namespace morvel

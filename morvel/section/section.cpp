@@ -365,6 +365,7 @@ void DrawCentreLine(const HoleLayer& plate) {
     const Point to = StepAlong(e, DirectionAngle(s, e), k);
     const QevAttr attr{SectionSettings.m_ColorCenterLine, SectionSettings.mLTypeNameCenterLine, 0};
     const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
+    NoteDrawnSegment(segment);
     const FigureRecord line = LineRecord(from, to);
     const int element = QevFigCreateFigure(segment, &line);
     QevFigSetLineType(element, &attr);

@@ -59,6 +59,16 @@ void DeleteWalls(const Walls& walls) {
 
 int SegmentAt(const SegmentIdList& list, std::size_t k) { return static_cast<int>(list[k]); }
 
+// A division whose parts are noted as drawn: they are the command's own output as the divided
+// segment was.
+int Divide(int segment, const Point* p, int parts[2]) {
+    const int result = QevFigDivide(segment, p, parts);
+    if (result < 0) return result;
+    NoteDrawnSegment(parts[0]);
+    NoteDrawnSegment(parts[1]);
+    return result;
+}
+
 bool IsDrillPoint(const SegmentIdList& list, std::uint32_t segment) {
     return std::find(list.drillPoints.begin(), list.drillPoints.end(), segment) != list.drillPoints.end();
 }
@@ -130,6 +140,7 @@ int BuildCutPoint(const FigureRecord& head, const FigureRecord& edge, const Figu
                   const QevAttr& attr) {
     const int segment = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
     if (segment == -1) return -1;
+    NoteDrawnSegment(segment);
     const FigureRecord chain[3] = {head, edge, tail};
     if (BuildChain(segment, chain, 3, &attr) == -1) {
         QevSgmDeleteSegment2(segment);
@@ -234,7 +245,7 @@ void DropIfBeyondStep(SegmentIdList& list, std::size_t k, const Point& anchor, c
 // segment as drawn rather than going on with ids that do not exist.
 void SplitOnce(SegmentIdList& list, std::size_t k, const Point& p, const KeepInterval& interval) {
     int parts[2] = {-1, -1};
-    if (QevFigDivide(SegmentAt(list, k), &p, parts) == -1) return;
+    if (Divide(SegmentAt(list, k), &p, parts) == -1) return;
     const bool drillPoint = EraseEntry(list, k);
     KeepOrDropParts(parts, 2, interval, drillPoint, list);
 }
@@ -244,14 +255,14 @@ void SplitOnce(SegmentIdList& list, std::size_t k, const Point& p, const KeepInt
 bool SplitTwice(SegmentIdList& list, std::size_t k, const Point& first, const Point& second,
                 const KeepInterval& interval) {
     int o[2] = {-1, -1};
-    if (QevFigDivide(SegmentAt(list, k), &first, o) == -1) return true;   // as for one crossing
+    if (Divide(SegmentAt(list, k), &first, o) == -1) return true;   // as for one crossing
     int q[2] = {-1, -1};
     int parts[3] = {-1, -1, -1};
-    if (QevFigDivide(o[0], &second, q) != -1) {
+    if (Divide(o[0], &second, q) != -1) {
         parts[0] = q[0];
         parts[1] = o[1];
         parts[2] = q[1];
-    } else if (QevFigDivide(o[1], &second, q) != -1) {
+    } else if (Divide(o[1], &second, q) != -1) {
         parts[0] = o[0];
         parts[1] = q[0];
         parts[2] = q[1];
@@ -427,6 +438,7 @@ int CopyChain(int segment) {
     const int count = QevFigGetFigure2(&ref, figures, kCopyCapacity);
     if (count <= 0) return -1;
     const int copy = QevSgmCreateSegment(QEV_SGM_FIGURE, 0);
+    NoteDrawnSegment(copy);
     if (copy != -1) RebuildChain(copy, figures, count);
     return copy;
 }

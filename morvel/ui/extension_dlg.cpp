@@ -31,6 +31,11 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::mJointEngagementFactor), IDC_EXT_ENGAGEMENT_FACTOR, kEdit, IDC_EXT_IS_JOINT_CHECK},
     {Row(ExtensionSetting::IsMasterBlockRead), IDC_EXT_IS_MASTER_BLOCK_READ, kCheck, 0},
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
+    {Row(ExtensionSetting::IsNeverTwiceSame), IDC_EXT_IS_NEVER_TWICE_SAME, kCheck, 0},
+    {Row(ExtensionSetting::IsReplaceEarlier), IDC_EXT_IS_REPLACE_EARLIER, kCheck, 0},
+    {-1, IDC_EXT_LAYER_OLD_OUTPUT_LABEL, kLabel, IDC_EXT_IS_REPLACE_EARLIER},
+    {Row(ExtensionSetting::mLayerOldOutput), IDC_EXT_LAYER_OLD_OUTPUT, kEdit, IDC_EXT_IS_REPLACE_EARLIER},
+    {Row(ExtensionSetting::IsReplaceDelete), IDC_EXT_IS_REPLACE_DELETE, kCheck, IDC_EXT_IS_REPLACE_EARLIER},
 };
 
 // Everything waits for OK; a number typed is saved as the load reads it back.

@@ -109,6 +109,7 @@ int PromptHoles() {
 }
 
 int PromptSideView() {
+    ClearSideViewSegments();
     return OpenPick(kSideViewPickObject, AcceptSideViewElement, L"SECTION", L"측면도 범위지시: ",
                     OnSideViewPicked);
 }
@@ -165,6 +166,7 @@ int AcceptHoleElement(int elementId, int instance) {
 
 int AcceptSideViewElement(int elementId, int /*instance*/) {
     try {
+        if (IsRerunAware()) NoteSideViewCandidate(elementId);
         const int segment = QevElmGetSegment(elementId);
         const int count = QevSgmGetElementCount(segment);
         if (count <= 3 || count >= 9) return 0;

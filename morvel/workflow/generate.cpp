@@ -89,13 +89,16 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     // The check reads what was placed and draws nothing but its optional markers.
     const bool checkJoints = SectionSettings.IsBoltDraw && ExtensionSettings.IsJointCheck;
     JointCheckRun jointCheck;
+    ClearDrawnSegments();
     for (int i = 1; i <= HoleCount; ++i) {
         if (!FillHoleLayers(i, n, db)) break;
+        if (ExtensionSettings.IsReplaceEarlier) NoteReplaceBand(i, n, db);
         if (!GenerateSections(n, db, steps)) break;
         if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
     }
     if (checkJoints) FinishJointCheck(jointCheck);
+    if (IsRerunAware()) SettleEarlierOutput();
 }
 
 }  // namespace morvel

@@ -115,4 +115,27 @@ bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps);
 void GenerateHoles(int n, HoleLayer* db);
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps);
 
+// ---- re-runs over earlier output ----
+
+struct RerunCounts {
+    int kept = 0;           // drawn again as they stood: the new ones taken back
+    int replaced = 0;       // earlier output moved to mLayerOldOutput, or deleted
+};
+
+// Whether either re-run switch is on.
+bool IsRerunAware();
+// The side-view pick's filter notes the segment of every element it is offered: the drawing as
+// it was before this command drew anything, as far as the pick reaches.
+void ClearSideViewSegments();
+void NoteSideViewCandidate(int elementId);
+// The picked hole's axis band: across the axis the widest step with its chamfer or the widest
+// bolt head of its tap sizes, along it the crossed plates extended by the centre line's overrun
+// and the longest such bolt.
+void NoteReplaceBand(int holeIndex, int n, const HoleLayer* db);
+// After the last hole: with IsNeverTwiceSame each drawn segment that the side view held as the
+// same figure (IsSameFigure) is taken back and the earlier one kept; with IsReplaceEarlier every
+// other earlier line-and-arc segment on an output layer lying wholly in a band is moved to
+// mLayerOldOutput (or deleted with IsReplaceDelete). Each count goes to the message line.
+RerunCounts SettleEarlierOutput();
+
 }  // namespace morvel

@@ -36,10 +36,11 @@ play(0 run ${DATA}/three_plates.session.json --out ${outs}/result.json --transcr
        --bom ${outs}/bom.csv --registry ${OUT}/HKCU.reg)
 
 file(READ ${outs}/bom.csv bom)
-if(NOT bom STREQUAL "annotation,count\nM8X25.0,2\nM10X40.0,1\n")
+# The drawing's own M8X25.0 note counts with the two the fake plug-in draws: the list is the drawing's.
+if(NOT bom STREQUAL "annotation,count\nM8X25.0,3\nM10X40.0,1\n")
   message(FATAL_ERROR "fastener list:\n${bom}")
 endif()
-expect_in("${played_out}" "M8X25.0, 2")
+expect_in("${played_out}" "M8X25.0, 3")
 expect_in("${played_out}" "${outs}/result.json")
 
 file(READ ${outs}/t.jsonl transcript)

@@ -1,4 +1,4 @@
-// The fastener list: only the bolt notes the session drew, counted by text, as CSV.
+// The fastener list: the bolt notes the result drawing holds, counted by text, as CSV.
 #include "qevhost/fastener_list.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +19,16 @@ qev::Segment Annotation(int id, std::vector<std::string> texts) {
     return s;
 }
 
-TEST(FastenerList, CountsOnlyNotesOfAnnotationSegmentsCreatedDuringTheSession) {
-    qev::Drawing before;
-    before.segments.push_back(Annotation(5, {"M8X25.0"}));   // was there already: not counted
-    qev::Drawing after = before;
+TEST(FastenerList, CountsEveryNoteOfTheDrawingsAnnotationSegments) {
+    qev::Drawing after;
+    after.segments.push_back(Annotation(5, {"M8X25.0"}));   // an earlier run's bolt counts too
     qev::Segment figure;
     figure.id = 6;
     after.segments.push_back(figure);
     after.segments.push_back(Annotation(7, {"M8X25.0", "M10X40.0"}));
     after.segments.push_back(Annotation(8, {"M8X25.0"}));
-    after.segments.push_back(Annotation(9, {"M8X25.0"}));
 
-    std::vector<qevhost::FastenerCount> list = qevhost::CountFasteners(before, after);
+    std::vector<qevhost::FastenerCount> list = qevhost::CountFasteners(after);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].annotation, "M8X25.0");   // by size as a number: M8 before M10
     EXPECT_EQ(list[0].count, 3);
@@ -41,11 +39,11 @@ TEST(FastenerList, CountsOnlyNotesOfAnnotationSegmentsCreatedDuringTheSession) {
 }
 
 TEST(FastenerList, SortedBySizeThenLengthAsNumbers) {
-    qev::Drawing before, after;
+    qev::Drawing after;
     after.segments.push_back(Annotation(1, {"M10X20.0", "M8X30.0", "볼트 M8X25.0", "M8X25.0", "note", "M12X8.5",
                                             "M8X100.0", "M1.6X4.0", "MXL", "M8X25.0"}));
     std::vector<std::string> order;
-    for (const qevhost::FastenerCount& f : qevhost::CountFasteners(before, after)) order.push_back(f.annotation);
+    for (const qevhost::FastenerCount& f : qevhost::CountFasteners(after)) order.push_back(f.annotation);
     // Equal sizes and lengths go by text; texts without a size last.
     const std::vector<std::string> expected = {"M1.6X4.0", "M8X25.0", "볼트 M8X25.0", "M8X30.0", "M8X100.0",
                                                "M10X20.0", "M12X8.5", "MXL", "note"};
@@ -54,7 +52,7 @@ TEST(FastenerList, SortedBySizeThenLengthAsNumbers) {
 
 TEST(FastenerList, NoBoltsGiveTheHeaderAlone) {
     qev::Drawing d;
-    std::vector<qevhost::FastenerCount> list = qevhost::CountFasteners(d, d);
+    std::vector<qevhost::FastenerCount> list = qevhost::CountFasteners(d);
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(qevhost::FastenerCsv(list), "annotation,count\n");
 }

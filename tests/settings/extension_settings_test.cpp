@@ -30,6 +30,10 @@ const char kDefaultsFile[] =
     "\"mJointEngagementFactor\"=\"1.0\"\n"
     "\"IsMasterBlockRead\"=\"1\"\n"
     "\"IsMasterAudit\"=\"0\"\n"
+    "\"IsNeverTwiceSame\"=\"1\"\n"
+    "\"IsReplaceEarlier\"=\"0\"\n"
+    "\"mLayerOldOutput\"=\"90\"\n"
+    "\"IsReplaceDelete\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -43,6 +47,10 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_EQ(s.mJointEngagementFactor, 1.0);
     EXPECT_TRUE(s.IsMasterBlockRead);
     EXPECT_FALSE(s.IsMasterAudit);
+    EXPECT_TRUE(s.IsNeverTwiceSame);
+    EXPECT_FALSE(s.IsReplaceEarlier);
+    EXPECT_EQ(s.mLayerOldOutput, 90);
+    EXPECT_FALSE(s.IsReplaceDelete);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

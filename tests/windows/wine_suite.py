@@ -20,6 +20,8 @@ import check_golden  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "joint"))
 import joint_cases  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e", "rerun"))
+import check_rerun  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -1012,6 +1014,35 @@ def cmd_joint_check(args):
         wine.reset_settings()
         wine.stop_server()
     print(f"{len(joint_cases.CASES)} joint cases played under wine")
+    return finish()
+
+
+def cmd_rerun(args):
+    """The typical example played twice through qevhost.exe, the second time over its own result:
+    the drawing of one run, the fastener notes once, and the message line that says so."""
+    wine = winehost.Wine(args.build)
+    wine.reset_settings()
+    wine.register_server()
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            code, first, _ = play(wine, PLATES, scratch)
+            if not check(code == 0 and first is not None, f"first run: qevhost.exe exited with {code}"):
+                return finish()
+            again = os.path.join(scratch, "again.session.json")
+            shutil.copy(os.path.join(scratch, "result.json"), os.path.join(scratch, "first.json"))
+            session = json.load(open(PLATES, encoding="utf-8"))
+            session["drawing"] = "first.json"
+            json.dump(session, open(again, "w", encoding="utf-8"))
+            code, second, lines = play(wine, again, scratch)
+            if not check(code == 0 and second is not None, f"second run: qevhost.exe exited with {code}"):
+                return finish()
+            check(check_rerun.multiset(second) == check_rerun.multiset(first),
+                  f"second run under wine: {len(second['segments'])} segments, one run has {len(first['segments'])}")
+            check(sorted(note_texts(second)) == sorted(note_texts(first)), "the bolt notes of a second run under wine")
+            check(check_rerun.kept_count(lines) > 0, "no message line of the segments kept under wine")
+    finally:
+        wine.reset_settings()
+        wine.stop_server()
     return finish()
 
 

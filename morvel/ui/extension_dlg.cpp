@@ -24,6 +24,17 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::mJointEngagementFactor), IDC_EXT_ENGAGEMENT_FACTOR, kEdit, IDC_EXT_IS_JOINT_CHECK},
     {Row(ExtensionSetting::IsMasterBlockRead), IDC_EXT_IS_MASTER_BLOCK_READ, kCheck, 0},
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
+    {Row(ExtensionSetting::IsHoleNote), IDC_EXT_IS_HOLE_NOTE, kCheck, 0},
+    {-1, IDC_EXT_LAYER_HOLE_NOTE_LABEL, kLabel, IDC_EXT_IS_HOLE_NOTE},
+    {Row(ExtensionSetting::mLayerHoleNote), IDC_EXT_LAYER_HOLE_NOTE, kEdit, IDC_EXT_IS_HOLE_NOTE},
+    {-1, IDC_EXT_HOLE_NOTE_CHAR_SIZE_LABEL, kLabel, 0},
+    {Row(ExtensionSetting::mHoleNoteCharSize), IDC_EXT_HOLE_NOTE_CHAR_SIZE, kEdit, 0},
+    {Row(ExtensionSetting::IsHoleNoteWords), IDC_EXT_IS_HOLE_NOTE_WORDS, kCheck, 0},
+    {Row(ExtensionSetting::IsHoleChart), IDC_EXT_IS_HOLE_CHART, kCheck, 0},
+    {-1, IDC_EXT_LAYER_HOLE_CHART_LABEL, kLabel, IDC_EXT_IS_HOLE_CHART},
+    {Row(ExtensionSetting::mLayerHoleChart), IDC_EXT_LAYER_HOLE_CHART, kEdit, IDC_EXT_IS_HOLE_CHART},
+    {Row(ExtensionSetting::IsHoleChartDatumFirstHole), IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE, kCheck,
+     IDC_EXT_IS_HOLE_CHART},
 };
 
 const ExtensionControlTable kTable{kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount, kControls,

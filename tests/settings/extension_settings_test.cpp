@@ -30,6 +30,13 @@ const char kDefaultsFile[] =
     "\"mJointEngagementFactor\"=\"1.0\"\n"
     "\"IsMasterBlockRead\"=\"1\"\n"
     "\"IsMasterAudit\"=\"0\"\n"
+    "\"IsHoleNote\"=\"0\"\n"
+    "\"mLayerHoleNote\"=\"90\"\n"
+    "\"mHoleNoteCharSize\"=\"3.0\"\n"
+    "\"IsHoleNoteWords\"=\"0\"\n"
+    "\"IsHoleChart\"=\"0\"\n"
+    "\"mLayerHoleChart\"=\"91\"\n"
+    "\"IsHoleChartDatumFirstHole\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -43,6 +50,13 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_EQ(s.mJointEngagementFactor, 1.0);
     EXPECT_TRUE(s.IsMasterBlockRead);
     EXPECT_FALSE(s.IsMasterAudit);
+    EXPECT_FALSE(s.IsHoleNote);
+    EXPECT_EQ(s.mLayerHoleNote, 90);
+    EXPECT_EQ(s.mHoleNoteCharSize, 3.0);
+    EXPECT_FALSE(s.IsHoleNoteWords);
+    EXPECT_FALSE(s.IsHoleChart);
+    EXPECT_EQ(s.mLayerHoleChart, 91);
+    EXPECT_FALSE(s.IsHoleChartDatumFirstHole);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

@@ -86,12 +86,14 @@ std::string CellText(const std::string& text) {
     return out;
 }
 
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after) {
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after,
+                                          const std::set<int>& leftOutLayers) {
     std::unordered_set<int> existing;
     for (const qev::Segment& s : before.segments) existing.insert(s.id);
     std::map<std::string, int> counts;
     for (const qev::Segment& s : after.segments) {
-        if (s.kind != qev::SegmentKind::Annotation || existing.count(s.id) != 0) continue;
+        if (s.kind != qev::SegmentKind::Annotation || existing.count(s.id) != 0 || leftOutLayers.count(s.layer) != 0)
+            continue;
         for (const qev::Note& n : s.notes) ++counts[n.text];
     }
     std::vector<FastenerCount> list;

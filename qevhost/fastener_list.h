@@ -3,6 +3,7 @@
 
 #include "platform/qevlib/drawing.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@ struct FastenerCount {
     int count = 0;
 };
 
-// Every note of every annotation segment in after whose id is not in before, counted by text
-// and in FastenerOrder.
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after);
+// Every note of every annotation segment in after whose id is not in before and whose layer is not
+// left out (the hole notes' and chart's), counted by text and in FastenerOrder.
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& before, const qev::Drawing& after,
+                                          const std::set<int>& leftOutLayers = {});
 // True when a goes before b: by the size and then the length of their first "M<size>X<length>"
 // as numbers (M8X25.0 before M8X30.0 before M10X20.0), texts without one after those with one;
 // then by text (byte order).

@@ -109,7 +109,7 @@ public:
         cairo_translate(cr_, x, y);
         cairo_rotate(cr_, -note.angle * kPi / 180);
         const std::vector<TextRun> runs = SplitByFont(text, kFontFamily);
-        if (runs.size() <= 1) {
+        if (runs.size() == 1 && runs[0].family == kFontFamily) {
             cairo_text_extents_t te;
             cairo_text_extents(cr_, text.c_str(), &te);
             cairo_move_to(cr_, -(te.x_bearing + te.width / 2), -(te.y_bearing + te.height / 2));

@@ -5,6 +5,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <map>
 
 namespace qevhost {
@@ -54,15 +55,26 @@ std::string FamilyWith(FcChar32 c) {
 struct FallbackCache {
     std::map<std::string, FcCharSet*> primary;
     std::map<FcChar32, std::string> families;
-    ~FallbackCache() {
-        for (auto& entry : primary)
-            if (entry.second != nullptr) FcCharSetDestroy(entry.second);
-    }
 };
 
+FallbackCache* gCache = nullptr;
+
+// At exit: the charsets, then fontconfig's own configuration, so that leak checkers stay quiet
+// (the pictures release it the same way; a second release finds nothing left).
+void ReleaseCache() {
+    for (auto& entry : gCache->primary)
+        if (entry.second != nullptr) FcCharSetDestroy(entry.second);
+    delete gCache;
+    gCache = nullptr;
+    FcFini();
+}
+
 FallbackCache& Cache() {
-    static FallbackCache cache;
-    return cache;
+    if (gCache == nullptr) {
+        gCache = new FallbackCache;
+        std::atexit(ReleaseCache);
+    }
+    return *gCache;
 }
 
 std::string FamilyFor(FcChar32 c, const std::string& primaryFamily) {

@@ -49,4 +49,15 @@ json.dump({"format": "qev-session", "version": 1, "drawing": sys.argv[1], "actio
         fi
     done
 done < "$here/side_views.txt"
+
+# The typical example once more with the hole notes and chart switched on, the whole drawing.
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel Extensions]\n"IsHoleNote"="1"\n"IsHoleChart"="1"\n\n' \
+    > "$scratch/notes.reg"
+echo "== plates (hole notes and chart)"
+if ! "$qevhost" run "$here/plates.session.json" --registry "$scratch/notes.reg" \
+        --png "$here/pictures/plates-notes.png" > "$scratch/notes.log" 2>&1; then
+    echo "$0: qevhost failed on the hole notes' picture:" >&2
+    cat -- "$scratch/notes.log" >&2
+    status=1
+fi
 exit $status

@@ -85,14 +85,14 @@ std::string CellText(const std::string& text) {
     return out;
 }
 
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing) {
-    FastenerCounter counter;
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing, const std::set<int>& leftOutLayers) {
+    FastenerCounter counter(leftOutLayers);
     for (const qev::Segment& s : drawing.segments) counter.Add(s);
     return counter.List();
 }
 
 void FastenerCounter::Add(const qev::Segment& s) {
-    if (s.kind != qev::SegmentKind::Annotation) return;
+    if (s.kind != qev::SegmentKind::Annotation || leftOut_.count(s.layer) != 0) return;
     for (const qev::Note& n : s.notes) ++counts_[n.text];
 }
 

@@ -5,6 +5,7 @@
 #include "platform/qevlib/drawing.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,19 @@ struct FastenerCount {
     int count = 0;
 };
 
-// Every note of every annotation segment in the drawing, counted by text and in FastenerOrder: a
-// re-run that keeps the earlier bolts lists them as the drawing shows them, once.
-std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing);
+// Every note of every annotation segment in the drawing whose layer is not left out (the hole
+// notes' and chart's), counted by text and in FastenerOrder: a re-run that keeps the earlier bolts
+// lists them as the drawing shows them, once.
+std::vector<FastenerCount> CountFasteners(const qev::Drawing& drawing, const std::set<int>& leftOutLayers = {});
 // The same count fed one segment at a time, so that the drawing need not exist whole.
 class FastenerCounter {
 public:
+    explicit FastenerCounter(std::set<int> leftOutLayers = {}) : leftOut_(std::move(leftOutLayers)) {}
     void Add(const qev::Segment& segment);
     std::vector<FastenerCount> List() const;
 
 private:
+    std::set<int> leftOut_;
     std::map<std::string, int> counts_;
 };
 // True when a goes before b: by the size and then the length of their first "M<size>X<length>"

@@ -37,6 +37,9 @@ bool WriteStandardOutput(const std::string& bytes, std::string& error);
 // report how the plug-in's modal windows treat them; nothing when it is unset, and nothing
 // elsewhere. False with a message for an unknown mode.
 bool OpenHostWindows(std::string& error);
+// A text value of the settings store, key path under HKEY_CURRENT_USER; false when it is absent or
+// cannot be read.
+bool ReadUserSettingText(const std::wstring& keyPath, const std::wstring& name, std::wstring& text);
 // Sets an environment variable of this process (UTF-8 text), which the plug-in then sees.
 bool SetEnvironmentText(const std::string& name, const std::string& value);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/automation/handover.h"
+#include "platform/registry/registry.h"
 #include "platform/registry/registry_file.h"
 
 #include <csignal>
@@ -25,6 +26,12 @@ bool UseSettingsFile(const std::string& registryFile, std::string&) {
 std::string SettingsFileRole(const std::string& path) { return platform::RegistryFileRole(path); }
 
 std::string SettingsLocation() { return platform::RegistryFilePath(); }
+
+bool ReadUserSettingText(const std::wstring& keyPath, const std::wstring& name, std::wstring& text) {
+    platform::UserKey key;
+    return platform::OpenUserKey(keyPath, key) == platform::RegResult::Found &&
+           platform::ReadTextValue(key, name, text) == platform::RegResult::Found;
+}
 
 bool UseHandOverProgram(const std::vector<std::string>& argv, std::string&) {
     if (!argv.empty()) qev::SetHandOverProgram(argv);

@@ -57,6 +57,21 @@ std::string SettingsFileRole(const std::string&) { return {}; }
 
 std::string SettingsLocation() { return "HKEY_CURRENT_USER (the Windows registry)"; }
 
+bool ReadUserSettingText(const std::wstring& keyPath, const std::wstring& name, std::wstring& text) {
+    DWORD bytes = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, keyPath.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, &value[0], &bytes) !=
+        ERROR_SUCCESS)
+        return false;
+    value.resize(wcsnlen(value.c_str(), value.size()));
+    text = value;
+    return true;
+}
+
 bool UseHandOverProgram(const std::vector<std::string>& argv, std::string& error) {
     if (argv.empty()) return true;
     error = "--spreadsheet-program: on Windows the spreadsheet application itself stays open for the user";

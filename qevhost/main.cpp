@@ -5,6 +5,7 @@
 #include "qevhost/drawing_file.h"
 #include "qevhost/exit_codes.h"
 #include "qevhost/fastener_list.h"
+#include "qevhost/hole_chart_output.h"
 #include "qevhost/host_platform.h"
 #include "qevhost/joint_report.h"
 #include "qevhost/json_io.h"
@@ -46,7 +47,7 @@ constexpr const char* kCommandName = "Morvel";
 constexpr const char* kStandardOutput = "-";
 
 struct Outputs {
-    std::string out, svg, png, dxf, bom, check, transcript;
+    std::string out, svg, png, dxf, bom, check, holeChart, transcript;
     std::string view;                   // x0,y0,x1,y1 for the pictures
     std::string dxfEncoding = "ascii";  // ascii or utf8
 };
@@ -75,7 +76,8 @@ bool IsStandardOutput(const std::string& path) { return path == kStandardOutput;
 // The output options in the order they are checked and written.
 std::vector<std::pair<std::string, const std::string*>> OutputOptions(const Outputs& out) {
     return {{"--out", &out.out}, {"--svg", &out.svg}, {"--png", &out.png},
-            {"--dxf", &out.dxf}, {"--bom", &out.bom}, {"--check", &out.check}, {"--transcript", &out.transcript}};
+            {"--dxf", &out.dxf}, {"--bom", &out.bom}, {"--check", &out.check}, {"--hole-chart", &out.holeChart},
+            {"--transcript", &out.transcript}};
 }
 
 Console::Console(const Options& o) {
@@ -109,6 +111,7 @@ void AddOutputOptions(CLI::App* app, Options& o) {
     app->add_option("--bom", o.outputs.bom, std::string(qevhost::kFastenerForms) + "; - for CSV on standard output");
     app->add_option("--check", o.outputs.check,
                     "Joint check report (JSON; a name ending in .csv: CSV); - for JSON on standard output");
+    qevhost::AddHoleChartOption(app, o.outputs.holeChart);
     app->add_option("--registry", o.registry,
                     "The .reg file holding HKEY_CURRENT_USER (default: " + qevhost::SettingsLocation() + ")");
     app->add_option("--transcript", o.outputs.transcript, "Transcript (JSON lines)");
@@ -477,13 +480,13 @@ int Play(const Options& o, bool generate) {
         return stop({Exit::Refused, error.empty() ? "--check: the environment variable for the report cannot be set"
                                                   : error});
     }
+    qevhost::HoleChartHandOver holeChart;
+    if (!holeChart.Prepare(o.outputs.holeChart, error)) return stop({Exit::Refused, error});
     qevhost::WatchMessageBoxes();
     DriveDialogsOnThisThread();
     if (!qevhost::OpenHostWindows(error)) return stop({Exit::Usage, error});
 
     progress.Phase("loading the drawing and the plug-in");
-    // Once the host holds the drawing, only the fastener count needs to know what was there before.
-    qevhost::FastenerCounter fastenerCounter;
     qev::LoadDrawing(std::move(plan.drawing));
     plan.drawing = qev::Drawing{};
     qevhost::PluginLoad plugin =
@@ -502,6 +505,8 @@ int Play(const Options& o, bool generate) {
     }
 
     ResultDrawing result;
+    // The hole notes' and chart's layers as the run left the settings.
+    qevhost::FastenerCounter fastenerCounter(qevhost::HoleNoteLayers());
     qev::VisitLiveSegments([&fastenerCounter](const qev::Segment& s) { fastenerCounter.Add(s); });
     const std::vector<qevhost::FastenerCount> fasteners = fastenerCounter.List();
     progress.Clear();
@@ -510,6 +515,9 @@ int Play(const Options& o, bool generate) {
     progress.Phase("writing the outputs");
     Written written;
     WriteOutputs(o, plan, result, transcript, fasteners, checkScratch, written);
+    if (!o.outputs.holeChart.empty())
+        WriteOne("hole chart", o.outputs.holeChart, written,
+                 [&holeChart](const std::string& path, std::string& why) { return holeChart.Write(path, why); });
     qev::SetTranscriptSink({});
     progress.Stop();
     if (!checkScratch.empty()) qevhost::RemoveJointReportScratch(checkScratch);

@@ -64,8 +64,7 @@ JointTap TapOf(const HoleItem& item, const HoleItemRef& ref, const Point& O, dou
     tap.entersAtP1 = ref.list == HoleItemListKind::Up;
     tap.tFace = tap.entersAtP1 ? a : b;
     tap.fullThreadDepth = item.depth;
-    const double runOut = item.pitch / (std::tan(Radians(kThreadRunOutAngleDeg)) * 2);
-    tap.tapDrillDepth = item.depth + runOut + TapDrillOverrun(item.diameter);
+    tap.tapDrillDepth = TapDrillCylinderDepth(item.depth, item.diameter, item.pitch);
     return tap;
 }
 
@@ -115,6 +114,11 @@ double EngagedLength(const JointTap& tap, const JointBolt& bolt) {
 }
 
 }  // namespace
+
+double TapDrillCylinderDepth(double depth, double nominal, double pitch) {
+    const double runOut = pitch / (std::tan(Radians(kThreadRunOutAngleDeg)) * 2);
+    return depth + runOut + TapDrillOverrun(nominal);
+}
 
 const HoleItem* ItemAt(const HoleLayer* db, int n, const HoleItemRef& ref) {
     if (db == nullptr || ref.plate < 1 || ref.plate > std::min(n, kHoleLayerCapacity)) return nullptr;

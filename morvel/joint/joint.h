@@ -72,6 +72,10 @@ struct Joint {
 // search places, one per tapped step whose search placed none. Draws nothing.
 std::vector<Joint> BuildJoints(int holeRow, int n, const HoleLayer* db);
 
+// How deep the tap drill's cylinder reaches below a blind tapped step's face, without the point:
+// the thread's depth, its run-out and the drill's overrun, as the tapped section draws them.
+double TapDrillCylinderDepth(double depth, double nominal, double pitch);
+
 // The item a reference names; null for a reference outside the DB's lists.
 const HoleItem* ItemAt(const HoleLayer* db, int n, const HoleItemRef& ref);
 

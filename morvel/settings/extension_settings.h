@@ -27,8 +27,15 @@ constexpr const wchar_t* kExtensionSubKey = L"Morvel Extensions";
     X(IsMasterAudit, Switch, L"0", 0, 0)                                  \
     X(IsNeverTwiceSame, Switch, L"1", 0, 0)                               \
     X(IsReplaceEarlier, Switch, L"0", 0, 0)                               \
-    X(mLayerOldOutput, Integer, L"90", 0, 2147483647.0)                   \
-    X(IsReplaceDelete, Switch, L"0", 0, 0)
+    X(mLayerOldOutput, Integer, L"99", 0, 2147483647.0)                   \
+    X(IsReplaceDelete, Switch, L"0", 0, 0)                                \
+    X(IsHoleNote, Switch, L"0", 0, 0)                                     \
+    X(mLayerHoleNote, Integer, L"90", 0, 2147483647.0)                    \
+    X(mHoleNoteCharSize, Number, L"3.0", 0.1, 100)                        \
+    X(IsHoleNoteWords, Switch, L"0", 0, 0)                                \
+    X(IsHoleChart, Switch, L"0", 0, 0)                                    \
+    X(mLayerHoleChart, Integer, L"91", 0, 2147483647.0)                   \
+    X(IsHoleChartDatumFirstHole, Switch, L"0", 0, 0)
 
 enum class ExtensionSetting {
 #define MORVEL_EXTENSION_ENUM(name, kind, text, min, max) name,

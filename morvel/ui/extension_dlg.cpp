@@ -36,6 +36,17 @@ const ExtensionControl kControls[] = {
     {-1, IDC_EXT_LAYER_OLD_OUTPUT_LABEL, kLabel, IDC_EXT_IS_REPLACE_EARLIER},
     {Row(ExtensionSetting::mLayerOldOutput), IDC_EXT_LAYER_OLD_OUTPUT, kEdit, IDC_EXT_IS_REPLACE_EARLIER},
     {Row(ExtensionSetting::IsReplaceDelete), IDC_EXT_IS_REPLACE_DELETE, kCheck, IDC_EXT_IS_REPLACE_EARLIER},
+    {Row(ExtensionSetting::IsHoleNote), IDC_EXT_IS_HOLE_NOTE, kCheck, 0},
+    {-1, IDC_EXT_LAYER_HOLE_NOTE_LABEL, kLabel, IDC_EXT_IS_HOLE_NOTE},
+    {Row(ExtensionSetting::mLayerHoleNote), IDC_EXT_LAYER_HOLE_NOTE, kEdit, IDC_EXT_IS_HOLE_NOTE},
+    {-1, IDC_EXT_HOLE_NOTE_CHAR_SIZE_LABEL, kLabel, 0},
+    {Row(ExtensionSetting::mHoleNoteCharSize), IDC_EXT_HOLE_NOTE_CHAR_SIZE, kEdit, 0},
+    {Row(ExtensionSetting::IsHoleNoteWords), IDC_EXT_IS_HOLE_NOTE_WORDS, kCheck, 0},
+    {Row(ExtensionSetting::IsHoleChart), IDC_EXT_IS_HOLE_CHART, kCheck, 0},
+    {-1, IDC_EXT_LAYER_HOLE_CHART_LABEL, kLabel, IDC_EXT_IS_HOLE_CHART},
+    {Row(ExtensionSetting::mLayerHoleChart), IDC_EXT_LAYER_HOLE_CHART, kEdit, IDC_EXT_IS_HOLE_CHART},
+    {Row(ExtensionSetting::IsHoleChartDatumFirstHole), IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE, kCheck,
+     IDC_EXT_IS_HOLE_CHART},
 };
 
 // Everything waits for OK; a number typed is saved as the load reads it back.

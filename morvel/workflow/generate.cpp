@@ -6,6 +6,7 @@
 #include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/joint/joint_report.h"
+#include "morvel/note/note_run.h"
 #include "morvel/section/section.h"
 #include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
@@ -90,15 +91,20 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     const bool checkJoints = SectionSettings.IsBoltDraw && ExtensionSettings.IsJointCheck;
     JointCheckRun jointCheck;
     ClearDrawnSegments();
+    // Notes and chart are drawn after the last hole: holes of one kind share one note.
+    const bool noteHoles = HoleNotesWanted();
+    HoleNoteRun notes;
     for (int i = 1; i <= HoleCount; ++i) {
         if (!FillHoleLayers(i, n, db)) break;
         if (ExtensionSettings.IsReplaceEarlier) NoteReplaceBand(i, n, db);
         if (!GenerateSections(n, db, steps)) break;
         if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
+        if (noteHoles) notes.holes.push_back(NoteHole(i, n, db, CurrentNoteStyle()));
     }
     if (checkJoints) FinishJointCheck(jointCheck);
     if (IsRerunAware()) SettleEarlierOutput();
+    if (noteHoles) FinishHoleNotes(notes);
 }
 
 }  // namespace morvel

@@ -3,6 +3,7 @@
 
 #include "platform/system/atomic_file.h"
 #include "platform/system/utf.h"
+#include "qevhost/render/font_fallback.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/style.h"
 
@@ -107,14 +108,44 @@ public:
         ToPixel(note.anchor.x, note.anchor.y, x, y);
         cairo_translate(cr_, x, y);
         cairo_rotate(cr_, -note.angle * kPi / 180);
-        cairo_text_extents_t te;
-        cairo_text_extents(cr_, text.c_str(), &te);
-        cairo_move_to(cr_, -(te.x_bearing + te.width / 2), -(te.y_bearing + te.height / 2));
-        cairo_show_text(cr_, text.c_str());
+        const std::vector<TextRun> runs = SplitByFont(text, kFontFamily);
+        if (runs.size() == 1 && runs[0].family == kFontFamily) {
+            cairo_text_extents_t te;
+            cairo_text_extents(cr_, text.c_str(), &te);
+            cairo_move_to(cr_, -(te.x_bearing + te.width / 2), -(te.y_bearing + te.height / 2));
+            cairo_show_text(cr_, text.c_str());
+        } else {
+            ShowRuns(runs);
+        }
         cairo_restore(cr_);
     }
 
 private:
+    // Runs of several fonts side by side, centred as one text: the box spans the first run's ink
+    // start to the last run's ink end, and every run's ink vertically.
+    void ShowRuns(const std::vector<TextRun>& runs) {
+        std::vector<cairo_text_extents_t> extents(runs.size());
+        double advance = 0, inkLeft = 0, inkRight = 0, inkTop = 0, inkBottom = 0;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            cairo_select_font_face(cr_, runs[i].family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_text_extents(cr_, runs[i].utf8.c_str(), &extents[i]);
+            const cairo_text_extents_t& te = extents[i];
+            if (i == 0) inkLeft = te.x_bearing;
+            inkRight = advance + te.x_bearing + te.width;
+            inkTop = std::min(inkTop, te.y_bearing);
+            inkBottom = std::max(inkBottom, te.y_bearing + te.height);
+            advance += te.x_advance;
+        }
+        double x = -(inkLeft + (inkRight - inkLeft) / 2);
+        const double y = -(inkTop + (inkBottom - inkTop) / 2);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            cairo_select_font_face(cr_, runs[i].family.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_move_to(cr_, x, y);
+            cairo_show_text(cr_, runs[i].utf8.c_str());
+            x += extents[i].x_advance;
+        }
+    }
+
     // The font's cap height (of "H") per unit of font size, measured once per picture: CAD readers
     // take a text height as the cap height, cairo's font size is the em.
     double CapHeightPerEm() {

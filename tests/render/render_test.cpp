@@ -1,6 +1,7 @@
 // Pictures and DXF export of drawings built in code.
 #include "platform/system/atomic_file.h"
 #include "qevhost/render/dxf_writer.h"
+#include "qevhost/render/font_fallback.h"
 #include "qevhost/render/output.h"
 #include "qevhost/render/picture.h"
 #include "qevhost/render/style.h"
@@ -349,6 +350,44 @@ TEST_F(PictureTest, SvgWithKoreanAnnotationAndAllFigureKinds) {
     EXPECT_NE(svg.find("</svg>"), std::string::npos);
     std::vector<std::string> names = folder.Names();
     EXPECT_EQ(names, std::vector<std::string>{"side.svg"});   // no temporary left behind
+}
+
+// The hole notes' symbols: the pictures' Hangul font has none of them, so a picture that drew them
+// with it would show the same empty box as for a character no font has (U+E000).
+TEST_F(PictureTest, DrawingSymbolsShowAsThemselvesNotAsTheMissingGlyphBox) {
+    const auto picture = [this](const std::string& text, const std::string& name) {
+        Drawing one;
+        AddNote(one, 90, text, 50, 25, 0);
+        double* size = one.segments.back().notes.back().charSize;
+        size[0] = size[1] = 20;
+        qevhost::PictureOptions options;
+        options.path = folder.File(name);
+        options.png = true;
+        options.view = Box{0, 0, 100, 50};
+        EXPECT_TRUE(qevhost::WritePicture(one, options, error)) << error;
+        return ReadFile(options.path);
+    };
+    const std::string missing = picture("\xEE\x80\x80", "missing.png");
+    const std::pair<const char*, const char*> symbols[] = {
+        {"\xE2\x8C\x80", "diameter"}, {"\xE2\x8C\xB4", "counterbore"}, {"\xE2\x86\xA7", "depth"},
+        {"\xE2\x8C\xB5", "countersink"}, {"\xC3\x97", "times"}};
+    for (const auto& [text, name] : symbols) EXPECT_TRUE(picture(text, std::string(name) + ".png") != missing) << name;
+}
+
+TEST(FontFallback, TextsTheHangulFontDrawsStayOneRunOfIt) {
+    for (const char* text : {"M8X25.0", "\xEA\xB5\xAC\xEB\xA9\x8D 1", ""}) {
+        const std::vector<qevhost::TextRun> runs = qevhost::SplitByFont(text, "Noto Sans CJK KR");
+        ASSERT_LE(runs.size(), 1u) << text;
+        if (runs.empty()) continue;
+        EXPECT_EQ(runs[0].family, "Noto Sans CJK KR");
+        EXPECT_EQ(runs[0].utf8, text);
+    }
+    // A counterbore note: the symbols go to other fonts, the digits stay with the Hangul font.
+    const std::vector<qevhost::TextRun> runs = qevhost::SplitByFont("\xE2\x8C\xB4\xE2\x8C\x80" "15", "Noto Sans CJK KR");
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_NE(runs.front().family, "Noto Sans CJK KR");
+    EXPECT_EQ(runs.back().utf8, "15");
+    EXPECT_EQ(runs.back().family, "Noto Sans CJK KR");
 }
 
 TEST_F(PictureTest, RefusedInputLeavesTheOldFileAndNoTemporary) {

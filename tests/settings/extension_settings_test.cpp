@@ -32,8 +32,15 @@ const char kDefaultsFile[] =
     "\"IsMasterAudit\"=\"0\"\n"
     "\"IsNeverTwiceSame\"=\"1\"\n"
     "\"IsReplaceEarlier\"=\"0\"\n"
-    "\"mLayerOldOutput\"=\"90\"\n"
+    "\"mLayerOldOutput\"=\"99\"\n"
     "\"IsReplaceDelete\"=\"0\"\n"
+    "\"IsHoleNote\"=\"0\"\n"
+    "\"mLayerHoleNote\"=\"90\"\n"
+    "\"mHoleNoteCharSize\"=\"3.0\"\n"
+    "\"IsHoleNoteWords\"=\"0\"\n"
+    "\"IsHoleChart\"=\"0\"\n"
+    "\"mLayerHoleChart\"=\"91\"\n"
+    "\"IsHoleChartDatumFirstHole\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -49,8 +56,15 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_FALSE(s.IsMasterAudit);
     EXPECT_TRUE(s.IsNeverTwiceSame);
     EXPECT_FALSE(s.IsReplaceEarlier);
-    EXPECT_EQ(s.mLayerOldOutput, 90);
+    EXPECT_EQ(s.mLayerOldOutput, 99);
     EXPECT_FALSE(s.IsReplaceDelete);
+    EXPECT_FALSE(s.IsHoleNote);
+    EXPECT_EQ(s.mLayerHoleNote, 90);
+    EXPECT_EQ(s.mHoleNoteCharSize, 3.0);
+    EXPECT_FALSE(s.IsHoleNoteWords);
+    EXPECT_FALSE(s.IsHoleChart);
+    EXPECT_EQ(s.mLayerHoleChart, 91);
+    EXPECT_FALSE(s.IsHoleChartDatumFirstHole);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

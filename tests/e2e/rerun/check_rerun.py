@@ -63,7 +63,7 @@ def multiset(drawing):
     return Counter(geometry(s) for s in drawing["segments"])
 
 
-OLD_LAYER = 90
+OLD_LAYER = 99
 
 
 def set_switches(registry, **values):

@@ -35,7 +35,8 @@ std::set<int> HoleNoteLayers() {
         layers.insert(StoredLayer(kExtensionKey, L"mLayerHoleNote", 90));
     if (StoredText(kExtensionKey, L"IsHoleChart", L"0") == L"1")
         layers.insert(StoredLayer(kExtensionKey, L"mLayerHoleChart", 91));
-    layers.erase(StoredLayer(kMainKey, L"mLayerBolt", 88));
+    // The main key only when needed: with both switches off a run opens it no more than the plug-in does.
+    if (!layers.empty()) layers.erase(StoredLayer(kMainKey, L"mLayerBolt", 88));
     return layers;
 }
 

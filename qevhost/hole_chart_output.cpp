@@ -35,7 +35,7 @@ std::set<int> HoleNoteLayers() {
         layers.insert(StoredLayer(kExtensionKey, L"mLayerHoleNote", 90));
     if (StoredText(kExtensionKey, L"IsHoleChart", L"0") == L"1")
         layers.insert(StoredLayer(kExtensionKey, L"mLayerHoleChart", 91));
-    // Asked only when a note layer is on, so a run without notes reads nothing more of the settings.
+    // The main key only when needed: with both switches off a run opens it no more than the plug-in does.
     if (!layers.empty()) layers.erase(StoredLayer(kMainKey, L"mLayerBolt", 88));
     return layers;
 }

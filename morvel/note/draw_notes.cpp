@@ -69,7 +69,8 @@ double WidestLine(const std::vector<std::wstring>& lines, double h) {
     return width;
 }
 
-// The lines stacked over the shoulder, left-aligned half a character in from the knee.
+// The lines stacked over the shoulder, each centred on it: a reader's font wider or narrower than
+// the estimate moves no line against the others.
 void DrawNote(const NotedHole& hole, const std::vector<std::wstring>& lines, double h) {
     const double phi = Radians(kLeaderAngleDeg);
     const Point start = StepAlong(hole.centre, phi, hole.radius);
@@ -80,7 +81,7 @@ void DrawNote(const NotedHole& hole, const std::vector<std::wstring>& lines, dou
     const int count = static_cast<int>(lines.size());
     for (int i = 0; i < count; ++i) {
         const double y = knee.y + 0.9 * h + (count - 1 - i) * kLineSpacing * h;
-        WriteText({knee.x + 0.5 * h + TextWidth(lines[i], h) / 2, y}, lines[i], h);
+        WriteText({(knee.x + shoulderEnd.x) / 2, y}, lines[i], h);
     }
 }
 

@@ -221,3 +221,70 @@ TEST_F(ExtensionDlgTest, ColourAndLineTypeRowsArePickedAndSavedByOk) {
 }
 
 }  // namespace
+
+// The hole notes' group: each layer waits for its switch, the size and style serve both and never
+// grey, OK saves what the clicks and texts changed, and a size outside its range is refused.
+TEST_F(ExtensionDlgTest, TheHoleNotesGroupGreysSavesAndRefusesItsValues) {
+    const std::vector<int> group = {IDC_EXT_LAYER_HOLE_NOTE_LABEL, IDC_EXT_LAYER_HOLE_NOTE,
+                                    IDC_EXT_HOLE_NOTE_CHAR_SIZE_LABEL, IDC_EXT_HOLE_NOTE_CHAR_SIZE,
+                                    IDC_EXT_IS_HOLE_NOTE_WORDS, IDC_EXT_LAYER_HOLE_CHART_LABEL,
+                                    IDC_EXT_LAYER_HOLE_CHART, IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE};
+    const auto disabled = [&group](const ExtensionDlg& dialog) {
+        std::set<int> ids;
+        for (const int id : group)
+            if (!dialog.IsDlgItemEnabled(id)) ids.insert(id);
+        return ids;
+    };
+    const std::set<int> noteLayer = {IDC_EXT_LAYER_HOLE_NOTE_LABEL, IDC_EXT_LAYER_HOLE_NOTE};
+    const std::set<int> chartOnes = {IDC_EXT_LAYER_HOLE_CHART_LABEL, IDC_EXT_LAYER_HOLE_CHART,
+                                     IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE};
+    std::set<int> both = noteLayer;
+    both.insert(chartOnes.begin(), chartOnes.end());
+    struct Row {
+        const char* name;
+        std::vector<int> clicks;
+        std::set<int> disabled;
+    };
+    const std::vector<Row> rows = {
+        {"defaults: both layers and the datum wait for their switches", {}, both},
+        {"notes on", {IDC_EXT_IS_HOLE_NOTE}, chartOnes},
+        {"chart on", {IDC_EXT_IS_HOLE_CHART}, noteLayer},
+        {"both on", {IDC_EXT_IS_HOLE_NOTE, IDC_EXT_IS_HOLE_CHART}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<DialogAction> actions;
+        for (const int id : row.clicks) actions.push_back(Click(id));
+        QueueDialogActions(actions);
+        ExtensionDlg dialog;
+        dialog.DoModal();
+        EXPECT_EQ(disabled(dialog), row.disabled);
+    }
+
+    events_.clear();
+    QueueDialogActions({Click(IDC_EXT_IS_HOLE_NOTE), Text(IDC_EXT_HOLE_NOTE_CHAR_SIZE, "0.05"), Click(IDOK),
+                        Click(IDCANCEL)});
+    {
+        ExtensionDlg dialog;
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    std::size_t boxes = 0;
+    for (const qev::TranscriptEvent& e : events_)
+        if (e.kind == "frameworkMessageBox" && e.text.find("mHoleNoteCharSize") != std::string::npos) ++boxes;
+    EXPECT_EQ(boxes, 1u);
+
+    morvel::LoadExtensionSettings();
+    QueueDialogActions({Click(IDC_EXT_IS_HOLE_NOTE), Text(IDC_EXT_LAYER_HOLE_NOTE, "95"),
+                        Text(IDC_EXT_HOLE_NOTE_CHAR_SIZE, "2.5"), Click(IDC_EXT_IS_HOLE_NOTE_WORDS),
+                        Click(IDC_EXT_IS_HOLE_CHART), Click(IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE), Click(IDOK)});
+    ExtensionDlg dialog;
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(dialog.SaveToRegistry());
+    EXPECT_EQ(Stored(L"IsHoleNote"), L"1");
+    EXPECT_EQ(Stored(L"mLayerHoleNote"), L"95");
+    EXPECT_EQ(Stored(L"mHoleNoteCharSize"), L"2.5");
+    EXPECT_EQ(Stored(L"IsHoleNoteWords"), L"1");
+    EXPECT_EQ(Stored(L"IsHoleChart"), L"1");
+    EXPECT_EQ(Stored(L"mLayerHoleChart"), L"91");
+    EXPECT_EQ(Stored(L"IsHoleChartDatumFirstHole"), L"1");
+}

@@ -1046,6 +1046,46 @@ def cmd_rerun(args):
     return finish()
 
 
+def cmd_hole_chart(args):
+    """The hole notes and chart switched on in the real registry: qevhost.exe draws the same notes,
+    writes the same chart CSV and leaves them out of the fastener list, as the Linux host does."""
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    switches = {"IsHoleNote": "1", "IsHoleChart": "1"}
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            wine.reset_settings()
+            for name, value in switches.items():
+                wine.reg("add", winehost.EXTENSION_KEY, "/v", name, "/t", "REG_SZ", "/d", value, "/f")
+            drawing, chart = os.path.join(scratch, "result.json"), os.path.join(scratch, "chart.csv")
+            run = wine.qevhost(["run", winehost.windows_path(PLATES), "--out", winehost.windows_path(drawing),
+                                "--hole-chart", winehost.windows_path(chart)])
+            if not check(run.returncode == 0 and os.path.exists(chart),
+                         f"qevhost.exe exited with {run.returncode}: {run.stdout}{run.stderr}"):
+                return finish()
+            key = winehost.EXTENSION_KEY.replace("HKCU\\", "HKEY_CURRENT_USER\\")
+            reg = "Windows Registry Editor Version 5.00\n\n[" + key + "]\n" + \
+                "".join(f'"{k}"="{v}"\n' for k, v in switches.items()) + "\n"
+            linux_chart = os.path.join(scratch, "linux.csv")
+            linux_reg = os.path.join(scratch, "linux.reg")
+            with open(linux_reg, "w", encoding="utf-8") as f:
+                f.write(reg)
+            linux_drawing = os.path.join(scratch, "linux.json")
+            linux = subprocess.run([args.linux_qevhost, "run", PLATES, "--registry", linux_reg, "--out", linux_drawing,
+                                    "--hole-chart", linux_chart], capture_output=True, text=True)
+            check(linux.returncode == 0, f"the Linux qevhost exited with {linux.returncode}: {linux.stderr}")
+            check(open(chart, "rb").read() == open(linux_chart, "rb").read(), "the chart CSV differs from Linux's")
+            ours = sorted(note_texts(json.load(open(drawing, encoding="utf-8"))))
+            theirs = sorted(note_texts(json.load(open(linux_drawing, encoding="utf-8"))))
+            check(ours == theirs and "⌀6.75 ↧23.08" in ours, f"the notes differ from Linux's: {ours}")
+            check("Fasteners:\n  M8X25.0, 1\n  M10X55.0, 1\n" in run.stdout.replace("\r\n", "\n"),
+                  f"the fastener list holds more than the bolts: {run.stdout}")
+    finally:
+        wine.reset_settings()
+        wine.stop_server()
+    return finish()
+
+
 def main():
     global QEVLIB_DLL, HOST_LIBRARY
     parser = argparse.ArgumentParser(description=__doc__)

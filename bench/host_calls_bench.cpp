@@ -3,19 +3,15 @@
 // the plug-in's own work (settings, tables, geometry, the decisions between the calls).
 #include "bench/command_drawing.h"
 #include "bench/host_call_recorder.h"
+#include "bench/rounds.h"
 #include "qevhost/drawing_file.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <string>
 
 namespace bench {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
 
 std::string DrawingText() {
     std::string text, error;
@@ -55,24 +51,11 @@ void BM_CommandVsHostCalls(benchmark::State& state) {
         return;
     }
 
-    double commandTotal = 0, replayTotal = 0;
-    bool ok = true, commandFirst = true;
-    for (auto _ : state) {
-        double command = 0, again = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            qev::LoadDrawing(g.drawing);
-            const bool runCommand = (turn == 0) == commandFirst;
-            const Clock::time_point start = Clock::now();
-            if (runCommand) ok = TimedCommand(picks) && ok;
-            else ok = TimedReplay(replay) == differing && ok;
-            const Clock::time_point end = Clock::now();
-            (runCommand ? command : again) = Seconds(start, end);
-        }
-        commandFirst = !commandFirst;
-        commandTotal += command;
-        replayTotal += again;
-        state.SetIterationTime(command);
-    }
+    bool ok = true;
+    const RoundTotals totals = AlternateRounds(
+        state, [&] { qev::LoadDrawing(g.drawing); }, [&] { ok = TimedCommand(picks) && ok; },
+        [&] { ok = TimedReplay(replay) == differing && ok; });
+    const double commandTotal = totals.first, replayTotal = totals.second;
     qev::SetTranscriptSink({});
     if (!ok) {
         state.SkipWithError("a round of the command or of its replay went otherwise than the first");

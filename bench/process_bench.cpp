@@ -2,6 +2,7 @@
 // resident memory of that process alone.
 #include "bench/bench_env.h"
 #include "bench/command_drawing.h"
+#include "bench/rounds.h"
 #include "qevhost/drawing_file.h"
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,6 +72,19 @@ bool WriteSession(const qev::Drawing& drawing, const qev::Box* side, const fs::p
     return true;
 }
 
+// The session of the benchmark's drawing (holes, plates: its arguments) in a folder of its own
+// named by prefix and the arguments; false, with the benchmark skipped, when it cannot be written.
+bool WriteStackSession(benchmark::State& state, const std::string& prefix, fs::path& folder, std::string& session) {
+    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
+    folder = ScratchFolder() / (prefix + "-" + std::to_string(n) + "-" + std::to_string(plates));
+    fs::create_directories(folder);
+    const GeneratedDrawing g = PlatesWithHoles(n, plates);
+    std::string error;
+    if (WriteSession(g.drawing, &g.sideWindow, folder, "holes", session, error)) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
 // The extension switches of the features beyond the original behaviour, all on or all off; the
 // master's block reads stay on in both (a way of reading, not a feature to pay for).
 void WriteExtensionSwitches(const fs::path& reg, bool on) {
@@ -82,45 +95,22 @@ void WriteExtensionSwitches(const fs::path& reg, bool on) {
                        << "\"\n\"IsJointCheckMarker\"=\"" << v << "\"\n\"IsMasterAudit\"=\"" << v << "\"\n\n";
 }
 
-using Clock = std::chrono::steady_clock;
-
-double SecondsOf(const std::vector<std::string>& args, long& peakKiB, bool& ok) {
-    const Clock::time_point start = Clock::now();
-    ok = RunQevhost(args, peakKiB) && ok;
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // `qevhost run` on N holes over a stack of plates with --out and --transcript, against the same
 // run without outputs; rounds alternate which goes first. The iteration time is the run with the
 // outputs; outputsRatio the ratio of the totals; peakMiB that run's maximum resident set.
 void BM_QevhostRunWithOutputs(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
-    const fs::path folder = ScratchFolder() / ("stack-" + std::to_string(n) + "-" + std::to_string(plates));
-    fs::create_directories(folder);
-    const GeneratedDrawing g = PlatesWithHoles(n, plates);
-    std::string session, error;
-    if (!WriteSession(g.drawing, &g.sideWindow, folder, "holes", session, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    fs::path folder;
+    std::string session;
+    if (!WriteStackSession(state, "stack", folder, session)) return;
     const std::vector<std::string> plain = {"run", session, "--registry", (folder / "HKCU.reg").string()};
     std::vector<std::string> outputs = plain;
     for (const char* option : {"--out", "--transcript"})
         outputs.insert(outputs.end(), {option, (folder / (std::string(option + 2) + ".out")).string()});
-    double withTotal = 0, withoutTotal = 0;
     long peak = 0, plainPeak = 0;
-    bool ok = true, outputsFirst = true;
-    for (auto _ : state) {
-        double with = 0, without = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == outputsFirst) with = SecondsOf(outputs, peak, ok);
-            else without = SecondsOf(plain, plainPeak, ok);
-        }
-        outputsFirst = !outputsFirst;
-        withTotal += with;
-        withoutTotal += without;
-        state.SetIterationTime(with);
-    }
+    bool ok = true;
+    const RoundTotals totals = AlternateRounds(
+        state, [] {}, [&] { ok = RunQevhost(outputs, peak) && ok; }, [&] { ok = RunQevhost(plain, plainPeak) && ok; });
+    const double withTotal = totals.first, withoutTotal = totals.second;
     if (!ok) {
         state.SkipWithError("qevhost run failed");
         return;
@@ -135,15 +125,9 @@ BENCHMARK(BM_QevhostRunWithOutputs)->Args({500, 4})->Args({500, 20})->UseManualT
 // The same stack with every extension switch on (and the joint check's report asked for) against
 // every switch off: what this wave's features cost a run. switchesRatio: on / off.
 void BM_QevhostRunExtensionSwitches(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
-    const fs::path folder = ScratchFolder() / ("switches-" + std::to_string(n) + "-" + std::to_string(plates));
-    fs::create_directories(folder);
-    const GeneratedDrawing g = PlatesWithHoles(n, plates);
-    std::string session, error;
-    if (!WriteSession(g.drawing, &g.sideWindow, folder, "holes", session, error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    fs::path folder;
+    std::string session;
+    if (!WriteStackSession(state, "switches", folder, session)) return;
     WriteExtensionSwitches(folder / "on.reg", true);
     WriteExtensionSwitches(folder / "off.reg", false);
     const std::vector<std::string> on = {"run", session, "--registry", (folder / "on.reg").string(),
@@ -151,20 +135,11 @@ void BM_QevhostRunExtensionSwitches(benchmark::State& state) {
                                          "--check", (folder / "check.json").string()};
     const std::vector<std::string> off = {"run", session, "--registry", (folder / "off.reg").string(),
                                           "--out", (folder / "off.out.json").string()};
-    double onTotal = 0, offTotal = 0;
     long peak = 0;
-    bool ok = true, onFirst = true;
-    for (auto _ : state) {
-        double withSwitches = 0, without = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) == onFirst) withSwitches = SecondsOf(on, peak, ok);
-            else without = SecondsOf(off, peak, ok);
-        }
-        onFirst = !onFirst;
-        onTotal += withSwitches;
-        offTotal += without;
-        state.SetIterationTime(withSwitches);
-    }
+    bool ok = true;
+    const RoundTotals totals =
+        AlternateRounds(state, [] {}, [&] { ok = RunQevhost(on, peak) && ok; }, [&] { ok = RunQevhost(off, peak) && ok; });
+    const double onTotal = totals.first, offTotal = totals.second;
     if (!ok) {
         state.SkipWithError("qevhost run failed");
         return;

@@ -2,11 +2,11 @@
 // how much the command costs above the bare creation of what it draws, and that creation per segment.
 #include "bench_env.h"
 #include "command_drawing.h"
+#include "rounds.h"
 #include "platform/qevlib/host_control.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -71,13 +71,8 @@ bool CreateAgain(const Replay& replay) {
     return ok;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
-
-// Rounds alternate which of the two goes first, so that a drift of the machine's speed during the
-// run weighs on both alike. The iteration time is the command's; the counters hold the ratio of the
-// totals and the replay's time per created segment.
+// Rounds alternate which of the two goes first (AlternateRounds). The iteration time is the
+// command's; the counters hold the ratio of the totals and the replay's time per created segment.
 void BM_CommandVsReplay(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0)), plates = static_cast<int>(state.range(1));
     if (!PrepareCommand(state)) return;
@@ -95,23 +90,11 @@ void BM_CommandVsReplay(benchmark::State& state) {
         return;
     }
 
-    double commandTotal = 0, replayTotal = 0;
-    bool ok = true, commandFirst = true;
-    for (auto _ : state) {
-        double command = 0, again = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            qev::LoadDrawing(g.drawing);
-            const bool runCommand = (turn == 0) == commandFirst;
-            const Clock::time_point start = Clock::now();
-            ok = (runCommand ? RunCommand(picks) : CreateAgain(replay)) && ok;
-            const Clock::time_point end = Clock::now();
-            (runCommand ? command : again) = Seconds(start, end);
-        }
-        commandFirst = !commandFirst;
-        commandTotal += command;
-        replayTotal += again;
-        state.SetIterationTime(command);
-    }
+    bool ok = true;
+    const RoundTotals totals = AlternateRounds(
+        state, [&] { qev::LoadDrawing(g.drawing); }, [&] { ok = RunCommand(picks) && ok; },
+        [&] { ok = CreateAgain(replay) && ok; });
+    const double commandTotal = totals.first, replayTotal = totals.second;
     qev::SetTranscriptSink({});
     if (!ok) {
         state.SkipWithError("a call was refused or the picks did not run through");

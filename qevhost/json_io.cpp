@@ -445,6 +445,14 @@ void AppendString(const std::string& value, std::string& out) {
     out += Json(value).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+void TextBuffer::Grow(std::size_t n) {
+    const std::size_t capacity = std::max<std::size_t>({size_ + n, 2 * capacity_, 256});
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+}
+
 void JsonFragment::Clear() {
     nodes_.clear();
     text_.clear();
@@ -454,7 +462,7 @@ void JsonFragment::Clear() {
 
 // Object members get their separator with their key; array items here.
 std::size_t JsonFragment::BeginValue() {
-    if (pendingKeyLength_ == 0 && !open_.empty() && nodes_[open_.back()].children > 0) text_ += ", ";
+    if (pendingKeyLength_ == 0 && !open_.empty() && nodes_[open_.back()].children > 0) text_.Put(", ");
     return text_.size();
 }
 
@@ -477,7 +485,7 @@ void JsonFragment::Add(Kind kind, std::size_t textBegin) {
 
 JsonFragment& JsonFragment::BeginObject() {
     const std::size_t begin = BeginValue();
-    text_ += "{ ";
+    text_.Put("{ ");
     Add(Kind::Object, begin);
     open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
     return *this;
@@ -485,7 +493,7 @@ JsonFragment& JsonFragment::BeginObject() {
 
 JsonFragment& JsonFragment::BeginArray() {
     const std::size_t begin = BeginValue();
-    text_ += '[';
+    text_.Put('[');
     Add(Kind::Array, begin);
     open_.push_back(static_cast<std::uint32_t>(nodes_.size() - 1));
     return *this;
@@ -495,9 +503,9 @@ JsonFragment& JsonFragment::End() {
     Node& n = nodes_[open_.back()];
     if (n.kind == Kind::Object) {
         if (n.children == 0) text_.back() = '}';   // "{ " becomes "{}"
-        else text_ += " }";
+        else text_.Put(" }");
     } else {
-        text_ += ']';
+        text_.Put(']');
     }
     n.end = static_cast<std::uint32_t>(nodes_.size());
     n.textLength = static_cast<std::uint32_t>(text_.size() - n.text);
@@ -506,39 +514,47 @@ JsonFragment& JsonFragment::End() {
 }
 
 JsonFragment& JsonFragment::Key(const char* key) {
-    if (nodes_[open_.back()].children > 0) text_ += ", ";
+    if (nodes_[open_.back()].children > 0) text_.Put(", ");
     pendingKey_ = static_cast<std::uint32_t>(text_.size());
-    text_ += '"';
-    text_ += key;
-    text_ += "\": ";
+    text_.Put('"');
+    text_.Put(key, std::strlen(key));
+    text_.Put("\": ");
     pendingKeyLength_ = static_cast<std::uint32_t>(text_.size() - pendingKey_);
     return *this;
 }
 
 JsonFragment& JsonFragment::Number(double value) {
     std::size_t begin = BeginValue();
-    AppendNumber(value, text_);
+    // The serializer's own shortest round-trip form, as AppendNumber writes it.
+    constexpr std::size_t kRoom = 64;
+    char* first = text_.Room(kRoom);
+    text_.Commit(static_cast<std::size_t>(nlohmann::detail::to_chars(first, first + kRoom, value) - first));
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::Integer(long long value) {
     std::size_t begin = BeginValue();
-    AppendInteger(value, text_);
+    constexpr std::size_t kRoom = 24;
+    char* first = text_.Room(kRoom);
+    text_.Commit(static_cast<std::size_t>(std::to_chars(first, first + kRoom, value).ptr - first));
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::Bool(bool value) {
     std::size_t begin = BeginValue();
-    text_ += value ? "true" : "false";
+    if (value) text_.Put("true");
+    else text_.Put("false");
     Add(Kind::Scalar, begin);
     return *this;
 }
 
 JsonFragment& JsonFragment::String(const std::string& value) {
     std::size_t begin = BeginValue();
-    AppendString(value, text_);
+    scratch_.clear();
+    AppendString(value, scratch_);
+    text_.Put(scratch_.data(), scratch_.size());
     Add(Kind::Scalar, begin);
     return *this;
 }
@@ -577,7 +593,7 @@ void JsonFragment::PrintNode(std::uint32_t node, std::size_t indent, std::string
     auto flush = [&] {
         if (lineLength == 0) return;
         chunk();
-        out.append(text_, lineBegin, lineLength);
+        out.append(text_.data() + lineBegin, lineLength);
         lineLength = 0;
     };
     for (std::uint32_t child = node + 1; child < n.end; child = Next(child)) {

@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <istream>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_set>
@@ -220,6 +222,37 @@ void AppendNumber(double value, std::string& out);   // finite values only
 void AppendInteger(long long value, std::string& out);
 void AppendString(const std::string& value, std::string& out);
 
+// A growing text for many small pieces: an append is a copy, without std::string's general
+// checks; the buffer is kept across clears.
+class TextBuffer {
+public:
+    std::size_t size() const { return size_; }
+    const char* data() const { return data_.get(); }
+    void clear() { size_ = 0; }
+    char& back() { return data_[size_ - 1]; }
+    // Room for n more bytes at the end; Commit says how many of them were written.
+    char* Room(std::size_t n) {
+        if (size_ + n > capacity_) Grow(n);
+        return data_.get() + size_;
+    }
+    void Commit(std::size_t n) { size_ += n; }
+    void Put(const char* text, std::size_t n) {
+        std::memcpy(Room(n), text, n);
+        size_ += n;
+    }
+    void Put(char c) {
+        *Room(1) = c;
+        ++size_;
+    }
+    template <std::size_t N>
+    void Put(const char (&literal)[N]) { Put(literal, N - 1); }
+
+private:
+    void Grow(std::size_t n);
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
 // One small value (a record of a file) built in place and laid out as a whole, so that no file
 // ever exists as one tree. Cleared and refilled per record; its buffers are kept. Its text is
 // built as the one-line form in the one pass that adds the values, so every container knows its
@@ -238,7 +271,7 @@ public:
 
     // Appends the laid-out text at the given indent (the first line is not indented).
     void Print(std::size_t indent, std::string& out) const { PrintNode(0, indent, out); }
-    void AppendInline(std::string& out) const { out.append(text_, nodes_[0].text, nodes_[0].textLength); }
+    void AppendInline(std::string& out) const { AppendInlineNode(nodes_[0], out); }
     // The one-line form's length, and whether it is a list of objects.
     std::size_t InlineLength() const { return nodes_[0].textLength; }
     bool FitsWithin(std::size_t limit) const { return InlineLength() <= limit; }
@@ -255,7 +288,8 @@ private:
         std::uint32_t children = 0;
     };
     std::vector<Node> nodes_;
-    std::string text_;
+    TextBuffer text_;
+    std::string scratch_;   // a string's text on its way to text_
     std::vector<std::uint32_t> open_;
     std::uint32_t pendingKey_ = 0, pendingKeyLength_ = 0;
 
@@ -264,9 +298,8 @@ private:
     std::uint32_t Next(std::uint32_t node) const { return nodes_[node].end; }
     void PrintNode(std::uint32_t node, std::size_t indent, std::string& out) const;
     // A member's key and one-line value, which lie side by side in text_.
-    void AppendMember(const Node& n, std::string& out) const { out.append(text_, n.key, n.keyLength + n.textLength); }
-    void AppendKey(const Node& n, std::string& out) const { out.append(text_, n.key, n.keyLength); }
-    void AppendInlineNode(const Node& n, std::string& out) const { out.append(text_, n.text, n.textLength); }
+    void AppendKey(const Node& n, std::string& out) const { out.append(text_.data() + n.key, n.keyLength); }
+    void AppendInlineNode(const Node& n, std::string& out) const { out.append(text_.data() + n.text, n.textLength); }
 };
 
 // Writes a document whose outer levels are too large for one line (the file, its lists, their

@@ -87,12 +87,16 @@ bool WriteStackSession(benchmark::State& state, const std::string& prefix, fs::p
 
 // The extension switches of the features beyond the original behaviour, all on or all off; the
 // master's block reads stay on in both (a way of reading, not a feature to pay for).
+const char* const kFeatureSwitches[] = {
+    "IsJointCheck", "IsJointCheckMessageBox", "IsJointCheckMarker", "IsMasterAudit",
+    "IsNeverTwiceSame", "IsReplaceEarlier", "IsHoleNote", "IsHoleChart",
+};
+
 void WriteExtensionSwitches(const fs::path& reg, bool on) {
-    const char* v = on ? "1" : "0";
-    std::ofstream(reg) << "Windows Registry Editor Version 5.00\n\n"
-                          "[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel Extensions]\n"
-                       << "\"IsJointCheck\"=\"" << v << "\"\n\"IsJointCheckMessageBox\"=\"" << v
-                       << "\"\n\"IsJointCheckMarker\"=\"" << v << "\"\n\"IsMasterAudit\"=\"" << v << "\"\n\n";
+    std::ofstream out(reg);
+    out << "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel Extensions]\n";
+    for (const char* name : kFeatureSwitches) out << '"' << name << "\"=\"" << (on ? "1" : "0") << "\"\n";
+    out << "\n";
 }
 
 // `qevhost run` on N holes over a stack of plates with --out and --transcript, against the same

@@ -65,12 +65,6 @@ void DrawBoltChain(std::initializer_list<Point> points, const QevAttr& attr, boo
     DrawChain(points.begin(), static_cast<int>(points.size()), attr, closed);
 }
 
-void ReportMissingBolt(double M) {
-    const std::wstring text =
-        L"Morvel.xls파일에서 M" + WholeNumberText(M) + L" 볼트의 마스터 정보를 찾을 수 없습니다.";
-    QevDlgMessageBox(text.c_str());
-}
-
 struct BoltAttrs {
     QevAttr bolt, down, head, centre;
 };
@@ -143,7 +137,39 @@ void DrawThread(const BoltFrame& f, const BoltSize& z, const BoltAttrs& attrs) {
     }
 }
 
+// The cylindrical head in section with its hexagon socket, cut across the socket's flats.
+void DrawSocketHead(const BoltFrame& f, const ShcsMasterRow& z, const QevAttr& attr) {
+    const Point h0 = LocalPoint(f, z.dk / 2, 0);
+    const Point hk = LocalPoint(f, z.dk / 2, -z.k);
+    const Point sk = LocalPoint(f, z.s / 2, -z.k);
+    const Point st = LocalPoint(f, z.s / 2, -z.k + z.t);
+    DrawBoltChain({h0, hk, sk, st, Mirror(f, st), Mirror(f, sk), Mirror(f, hk), Mirror(f, h0), h0}, attr, true);
+}
+
+// The shank from under the head to its 45-degree end chamfer, and the chamfer's line across.
+void DrawShank(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
+    const Point a0 = LocalPoint(f, z.A / 2, 0);
+    const Point ae = LocalPoint(f, z.A / 2, z.E - z.B / 2);
+    const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
+    DrawBoltChain({a0, ae, re, Mirror(f, re), Mirror(f, ae), Mirror(f, a0), a0}, attr, true);
+    DrawBoltChain({ae, Mirror(f, ae)}, attr, false);
+}
+
+void DrawScrewCentreLine(const BoltFrame& f, const ShcsMasterRow& z, const QevAttr& attr) {
+    const double c = SectionSettings.mCLineThruLen;
+    const Point top = LocalPoint(f, z.dk / 2, -z.k);
+    const Point end = LocalPoint(f, z.d / 2, z.l);
+    DrawBoltChain({StepAlong(Midpoint(top, Mirror(f, top)), f.along, -c), StepAlong(Midpoint(end, Mirror(f, end)), f.along, c)},
+                  attr, false);
+}
+
 }  // namespace
+
+void ReportMissingBolt(double M) {
+    const std::wstring text =
+        L"Morvel.xls파일에서 M" + WholeNumberText(M) + L" 볼트의 마스터 정보를 찾을 수 없습니다.";
+    QevDlgMessageBox(text.c_str());
+}
 
 Point MirrorPoint(const QevLine& axis, const Point& P) { return MirrorAcross(axis, AcrossAxis(axis), P); }
 
@@ -170,7 +196,13 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
         ReportMissingBolt(M);
         return false;
     }
+    DrawBoltRow(O, theta, row);
+    return true;
+}
+
+void DrawBoltRow(const Point& O, double theta, int row) {
     const BoltSize size = SizeOfRow(BoltMaster[row]);
+    const double M = size.A;
     QevLyrCreateLayer(SectionSettings.mLayerBolt);
     QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
     const BoltFrame frame(O, theta, size.E);
@@ -180,7 +212,24 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
     DrawBoltCentreLine(frame, size, attrs.centre);
     DrawThread(frame, size, attrs);
     if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, M, size.E);
-    return true;
+}
+
+void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row, double threadInset) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame frame(O, theta, row.l);
+    const BoltAttrs attrs = AttrsFromSettings();
+    // The shank and thread as the hexagon bolt's: d, the inset, the length and the thread length.
+    BoltSize shank{};
+    shank.A = row.d;
+    shank.B = threadInset;
+    shank.E = row.l;
+    shank.F = row.b;
+    DrawSocketHead(frame, row, attrs.head);
+    DrawShank(frame, shank, attrs.bolt);
+    DrawScrewCentreLine(frame, row, attrs.centre);
+    DrawThread(frame, shank, attrs);
+    if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, row.d, row.l);
 }
 
 }  // namespace morvel

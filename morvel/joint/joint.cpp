@@ -6,6 +6,7 @@
 
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 
 namespace morvel {
 namespace {
@@ -69,17 +70,11 @@ JointTap TapOf(const HoleItem& item, const HoleItemRef& ref, const Point& O, dou
     return tap;
 }
 
-JointBolt BoltOf(double diameter, double maxLength) {
-    JointBolt bolt;
-    bolt.row = FindBoltRow(diameter, maxLength);
-    if (bolt.row == 0) return bolt;
-    const BoltMasterRow& r = BoltMaster[bolt.row];
-    bolt.d = r.col[0];
-    bolt.headWidth = r.col[2];
-    bolt.headHeight = r.col[3];
-    bolt.length = r.col[4];
-    bolt.threadLength = r.col[5];
-    return bolt;
+// How far under the seat's entry face the head sits (the face a bolt coming from its side meets
+// first: P1 for a HoleUp step, P2 for a HoleDown one).
+double SinkOf(const HoleItem& seat, const HoleItemRef& ref, const Point& O) {
+    const Point& face = ref.list == HoleItemListKind::Down ? seat.P2 : seat.P1;
+    return std::hypot(O.x - face.x, O.y - face.y);
 }
 
 // The steps between the head and the tap's entry: every item but the seat and the tap whose span
@@ -107,14 +102,42 @@ std::vector<JointStep> PassedSteps(const HoleLayer* db, int n, const Joint& join
     return passed;
 }
 
-// Bolt thread [max(L - F, 0), L] against the tap's full thread [max(tFace, 0), tFace + depth].
-double EngagedLength(const JointTap& tap, const JointBolt& bolt) {
+}  // namespace
+
+double EngagedThread(const JointTap& tap, const JointBolt& bolt) {
     const double from = std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace});
     const double to = std::min(bolt.length, tap.tFace + tap.fullThreadDepth);
     return std::max(0.0, to - from);
 }
 
-}  // namespace
+JointBolt HexagonBoltOf(int row) {
+    JointBolt bolt;
+    if (row < 1 || row > std::min(BoltRowCount, kBoltCapacity)) return bolt;
+    const BoltMasterRow& r = BoltMaster[row];
+    bolt.row = row;
+    bolt.d = r.col[0];
+    bolt.headWidth = r.col[2];
+    bolt.headHeight = r.col[3];
+    bolt.length = r.col[4];
+    bolt.threadLength = r.col[5];
+    return bolt;
+}
+
+JointBolt SocketHeadScrewOf(int row) {
+    JointBolt bolt;
+    if (row < 1 || row > std::min(ShcsRowCount, kShcsCapacity)) return bolt;
+    const ShcsMasterRow& r = ShcsMaster[row];
+    bolt.kind = FastenerKind::SocketHeadCapScrew;
+    bolt.row = row;
+    bolt.d = r.d;
+    bolt.headWidth = r.dk;
+    bolt.headHeight = r.k;
+    bolt.length = r.l;
+    bolt.threadLength = r.b;
+    bolt.socketWidth = r.s;
+    bolt.socketDepth = r.t;
+    return bolt;
+}
 
 const HoleItem* ItemAt(const HoleLayer* db, int n, const HoleItemRef& ref) {
     if (db == nullptr || ref.plate < 1 || ref.plate > std::min(n, kHoleLayerCapacity)) return nullptr;
@@ -151,10 +174,13 @@ std::vector<Joint> BuildJoints(int holeRow, int n, const HoleLayer* db) {
             joint.O = p.O;
             joint.theta = p.theta;
             joint.seat.step = StepOf(*seatItem, p.seat);
+            joint.seat.sink = SinkOf(*seatItem, p.seat, p.O);
             joint.tap = TapOf(*tapItem, result.tap, p.O, p.theta);
-            joint.bolt = BoltOf(p.diameter, p.maxLength);
+            joint.bolt = HexagonBoltOf(FindBoltRow(p.diameter, p.maxLength));
+            if (ExtensionSettings.IsFastenerChoice)
+                ChooseFastener(joint, p.maxLength, ExtensionSettings.mJointEngagementFactor);
             joint.passed = PassedSteps(db, n, joint, std::max(joint.tap.tFace, 0.0));
-            if (joint.bolt.row != 0) joint.engaged = EngagedLength(joint.tap, joint.bolt);
+            if (joint.bolt.row != 0) joint.engaged = EngagedThread(joint.tap, joint.bolt);
             joints.push_back(joint);
         }
     }

@@ -21,6 +21,9 @@ BoltMasterRow BoltMaster[kBoltCapacity + 1];
 // process never read.
 int TapRowCount = 0;
 int BoltRowCount = 0;
+ShcsMasterRow ShcsMaster[kShcsCapacity + 1];
+int ShcsRowCount = 0;
+bool FastenerSheetsRead = false;
 
 namespace {
 
@@ -114,6 +117,20 @@ std::vector<TapMasterRow> ReadTapRows(SheetCells& cells, bool& unreadable) {
     return rows;
 }
 
+std::vector<ShcsMasterRow> ReadShcsRows(SheetCells& cells, bool& unreadable) {
+    std::vector<ShcsMasterRow> rows;
+    for (int k = 1; k <= kShcsCapacity; ++k) {
+        ShcsMasterRow row;
+        double* const fields[] = {&row.d, &row.dk, &row.k, &row.s, &row.t, &row.l, &row.b};
+        for (int column = 1; column <= 7; ++column) {
+            *fields[column - 1] = ReadDimension(cells, column, k + 1, unreadable);
+            if (unreadable || *fields[column - 1] == 0) return rows;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 std::unique_ptr<SheetCells> SheetSource(ZarnExcel& excel, const MasterLoadOptions& options, int columns, int capacity) {
     if (options.blockRead) return std::make_unique<BlockOfCells>(excel, columns, capacity);
     return std::make_unique<CellByCell>(excel);
@@ -138,6 +155,11 @@ void StoreBoltRows(const std::vector<BoltMasterRow>& rows) {
 void StoreTapRows(const std::vector<TapMasterRow>& rows) {
     for (std::size_t k = 0; k < rows.size(); ++k) TapMaster[k + 1] = rows[k];
     TapRowCount = static_cast<int>(rows.size());
+}
+
+void StoreShcsRows(const std::vector<ShcsMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) ShcsMaster[k + 1] = rows[k];
+    ShcsRowCount = static_cast<int>(rows.size());
 }
 
 // An application that started but could not read the file has nothing to show the user: it is
@@ -172,6 +194,13 @@ bool LoadSheet(ZarnExcel& excel, const MasterLoadOptions& options, const wchar_t
     return true;
 }
 
+// A fastener sheet that is missing or unreadable switches off only its own feature: its table is
+// emptied after LoadSheet's message, and the main tables stay loaded.
+void LoadFastenerSheets(ZarnExcel& excel, const MasterLoadOptions& options, const std::wstring& path) {
+    if (!LoadSheet(excel, options, L"SHCS", 7, kShcsCapacity, path, ReadShcsRows, StoreShcsRows)) ShcsRowCount = 0;
+    FastenerSheetsRead = true;
+}
+
 }  // namespace
 
 std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
@@ -195,6 +224,7 @@ bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options) 
     if (options.blockRead) excel.ScanSheets();
     if (!LoadSheet(excel, options, L"BOLT", 9, kBoltCapacity, path, ReadBoltRows, StoreBoltRows)) return false;
     if (!LoadSheet(excel, options, L"TAP", 2, kTapCapacity, path, ReadTapRows, StoreTapRows)) return false;
+    if (options.fasteners) LoadFastenerSheets(excel, options, path);
     excel.ShutDown();
     if (options.audit) ShowAuditFindings(AuditMaster());
     return true;

@@ -24,6 +24,7 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::mJointEngagementFactor), IDC_EXT_ENGAGEMENT_FACTOR, kEdit, IDC_EXT_IS_JOINT_CHECK},
     {Row(ExtensionSetting::IsMasterBlockRead), IDC_EXT_IS_MASTER_BLOCK_READ, kCheck, 0},
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
+    {Row(ExtensionSetting::IsFastenerChoice), IDC_EXT_IS_FASTENER_CHOICE, kCheck, 0},
 };
 
 const ExtensionControlTable kTable{kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount, kControls,

@@ -30,6 +30,7 @@ const char kDefaultsFile[] =
     "\"mJointEngagementFactor\"=\"1.0\"\n"
     "\"IsMasterBlockRead\"=\"1\"\n"
     "\"IsMasterAudit\"=\"0\"\n"
+    "\"IsFastenerChoice\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -43,6 +44,7 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_EQ(s.mJointEngagementFactor, 1.0);
     EXPECT_TRUE(s.IsMasterBlockRead);
     EXPECT_FALSE(s.IsMasterAudit);
+    EXPECT_FALSE(s.IsFastenerChoice);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

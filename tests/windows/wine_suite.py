@@ -469,9 +469,10 @@ def cmd_base_folder(args):
     return finish()
 
 
-# The default workbook's load with block reads: opening, one scan of the sheet names, per sheet
-# its activation, range and values, and the quit.
-MAX_LOAD_CALLS = 20
+# The default workbook's load with block reads: opening, one scan of the sheet names (a call more
+# per sheet: BOLT, TAP and the fastener choice's SHCS, which is scanned though not read), per sheet
+# read its activation, range and values, and the quit.
+MAX_LOAD_CALLS = 21
 
 
 def calls_in(log):

@@ -126,9 +126,10 @@ def grow(box, margin):
     return [box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin]
 
 
-def plates_example(counterbore=HEX_COUNTERBORE, drawing_name="plates.json"):
+def plates_example(counterbore=HEX_COUNTERBORE, drawing_name="plates.json", through_hole=False):
     """The typical run: three holes, four plates below the plan, plate 1 at the top. The counterbores
-    are those given, for hexagon heads or for socket heads."""
+    are those given, for hexagon heads or for socket heads; through_hole adds a fourth hole with
+    clearances through all four plates, to be bolted through with a nut."""
     d = DrawingBuilder(current_layer=1)
     names = {1: "COVER", 2: "BASE", 3: "SPACER", 4: "FOOT"}
     for number, name in names.items():
@@ -150,6 +151,10 @@ def plates_example(counterbore=HEX_COUNTERBORE, drawing_name="plates.json"):
                          step(301, 1, 11.0, through=True), step(301, 2, 11.0, through=True),
                          step(401, 3, 10.0, through=True)]),
     ]
+    if through_hole:
+        # 4: counterbore for an M10 socket head and Ø11 clearances through every plate, no tap
+        holes.append(((40.0, 45.0), [step(301, 1, counterbore[10][0], depth=counterbore[10][1])] +
+                      [step(301, k, 11.0, through=True) for k in (1, 2, 3, 4)]))
     hole_segments = [d.hole(1, centre, steps) for centre, steps in holes]
 
     # The side view below the plan, on the same x: plates from the top down.
@@ -161,7 +166,9 @@ def plates_example(counterbore=HEX_COUNTERBORE, drawing_name="plates.json"):
         d.rectangle(number, 0, y - thickness[number], width, y)
         y -= thickness[number]
     side = [0.0, y, width, top]
-    d.views = {"plan": grow([0.0, 0.0, width, depth], 10), "side": grow(side, 10)}
+    # A through bolt's washer and nut stand out below the stack: the view shows them.
+    shown = [side[0], side[1] - (20 if through_hole else 0), side[2], side[3]]
+    d.views = {"plan": grow([0.0, 0.0, width, depth], 10), "side": grow(shown, 10)}
     return d.document(), session(drawing_name, hole_segments, grow(side, 5))
 
 
@@ -260,7 +267,7 @@ def main():
     write_json("plates.json", plates)
     write_json("plates.session.json", plates_session)
     write_json("plates-settings.session.json", settings_session(plates_session))
-    sockets, sockets_session = plates_example(SOCKET_COUNTERBORE, "socketheads.json")
+    sockets, sockets_session = plates_example(SOCKET_COUNTERBORE, "socketheads.json", through_hole=True)
     write_json("socketheads.json", sockets)
     write_json("socketheads.session.json", sockets_session)
 

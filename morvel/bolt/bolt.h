@@ -71,6 +71,10 @@ void ReportMissingBolt(double M);
 // protocol and attributes (its head with BoltHead's): head with its socket, shank, thread with
 // root lines threadInset inside d, 45-degree end chamfer, centre line; then its note.
 void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row, double threadInset);
+// A washer in section around the bolt of frame (O, theta), from t = from to from + h; and a nut
+// from t = from to from + m, in section on a flat like the hexagon head.
+void DrawWasher(const Point& O, double theta, double from, const WasherMasterRow& row);
+void DrawNut(const Point& O, double theta, double from, const NutMasterRow& row);
 
 // n: number of HoleLayer records; db: the records, db[1 .. n] (db[0] stays empty). Every tapped
 // list of every plate gets its bolt search; n is cut at the DB's capacity.

@@ -5,6 +5,7 @@
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/geometry/number_text.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
 
 #include <algorithm>
@@ -137,6 +138,9 @@ void DrawThread(const BoltFrame& f, const BoltSize& z, const BoltAttrs& attrs) {
     }
 }
 
+// The designation note style belongs to the fastener choice; without it every note keeps its form.
+bool NotesNameTheStandard() { return ExtensionSettings.IsFastenerChoice && ExtensionSettings.IsFastenerDesignation; }
+
 // The cylindrical head in section with its hexagon socket, cut across the socket's flats.
 void DrawSocketHead(const BoltFrame& f, const ShcsMasterRow& z, const QevAttr& attr) {
     const Point h0 = LocalPoint(f, z.dk / 2, 0);
@@ -211,7 +215,10 @@ void DrawBoltRow(const Point& O, double theta, int row) {
     DrawHexagonView(frame, size, attrs.head);
     DrawBoltCentreLine(frame, size, attrs.centre);
     DrawThread(frame, size, attrs);
-    if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, M, size.E);
+    if (!SectionSettings.IsBoltCommentDraw) return;
+    // Threaded to the head, ISO 4017; with a plain shank, ISO 4014.
+    if (NotesNameTheStandard()) WriteNoteText(O, theta, size.E, DesignationText(size.E == size.F ? L"4017" : L"4014", M, size.E));
+    else WriteBoltNote(O, theta, M, size.E);
 }
 
 void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row, double threadInset) {
@@ -229,7 +236,34 @@ void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row,
     DrawShank(frame, shank, attrs.bolt);
     DrawScrewCentreLine(frame, row, attrs.centre);
     DrawThread(frame, shank, attrs);
-    if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, row.d, row.l);
+    if (!SectionSettings.IsBoltCommentDraw) return;
+    if (NotesNameTheStandard()) WriteNoteText(O, theta, row.l, DesignationText(L"4762", row.d, row.l));
+    else WriteBoltNote(O, theta, row.d, row.l);
+}
+
+
+void DrawWasher(const Point& O, double theta, double from, const WasherMasterRow& row) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame f(O, theta, from + row.h);
+    const QevAttr attr = AttrsFromSettings().bolt;
+    const Point i0 = LocalPoint(f, row.d1 / 2, from), i1 = LocalPoint(f, row.d1 / 2, from + row.h);
+    const Point o0 = LocalPoint(f, row.d2 / 2, from), o1 = LocalPoint(f, row.d2 / 2, from + row.h);
+    DrawBoltChain({i0, o0, o1, i1, i0}, attr, true);
+    DrawBoltChain({Mirror(f, i0), Mirror(f, o0), Mirror(f, o1), Mirror(f, i1), Mirror(f, i0)}, attr, true);
+}
+
+// The nut's outline across its corners, and the two edges of the face towards the viewer.
+void DrawNut(const Point& O, double theta, double from, const NutMasterRow& row) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame f(O, theta, from + row.m);
+    const BoltAttrs attrs = AttrsFromSettings();
+    const Point c0 = LocalPoint(f, row.e / 2, from), c1 = LocalPoint(f, row.e / 2, from + row.m);
+    DrawBoltChain({c0, c1, Mirror(f, c1), Mirror(f, c0), c0}, attrs.bolt, true);
+    const Point e0 = LocalPoint(f, row.e / 4, from), e1 = LocalPoint(f, row.e / 4, from + row.m);
+    DrawBoltChain({e0, e1}, attrs.head, false);
+    DrawBoltChain({Mirror(f, e0), Mirror(f, e1)}, attrs.head, false);
 }
 
 }  // namespace morvel

@@ -7,6 +7,7 @@
 #include "morvel/bolt/bolt.h"
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 
 namespace morvel {
 namespace {
@@ -61,15 +62,77 @@ JointBolt AnySocketHeadScrew(double d) {
                                         [](const JointBolt&) { return true; }));
 }
 
+JointWasher WasherOf(double d) {
+    JointWasher washer;
+    for (int k = 1; k <= std::min(WasherRowCount, kWasherCapacity); ++k) {
+        const WasherMasterRow& r = WasherMaster[k];
+        if (r.d == d) washer = JointWasher{k, r.d1, r.d2, r.h};
+    }
+    return washer;
+}
+
+JointNut NutOf(double d) {
+    JointNut nut;
+    for (int k = 1; k <= std::min(NutRowCount, kNutCapacity); ++k) {
+        const NutMasterRow& r = NutMaster[k];
+        if (r.d == d) nut = JointNut{k, r.m, r.s, r.e};
+    }
+    return nut;
+}
+
+// A washer under a hexagon head raises it by its thickness: the bolt then starts on the washer's
+// top, and every t of the joint grows by it.
+void PutWasherUnderHead(Joint& joint) {
+    joint.headWasher = WasherOf(joint.tap.nominal);
+    if (joint.headWasher.row == 0) return;
+    joint.O = StepAlong(joint.O, joint.theta, -joint.headWasher.h);
+    joint.tap.tFace += joint.headWasher.h;
+}
+
+bool TakesSocketHead(const Joint& joint) {
+    const JointBolt screw = AnySocketHeadScrew(joint.tap.nominal);
+    return screw.row != 0 && SeatTakesSocketHead(joint.seat, screw);
+}
+
+// The shortest row of diameter d at least need long (the last of equal lengths); 0 when none.
+int ShortestRow(RowOf rowOf, int rows, double d, double need) {
+    int best = 0;
+    double bestLength = 0;
+    for (int k = 1; k <= rows; ++k) {
+        const JointBolt bolt = rowOf(k);
+        if (bolt.d != d || bolt.length < need - kTolerance) continue;
+        if (best == 0 || bolt.length <= bestLength) {
+            best = k;
+            bestLength = bolt.length;
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 void ChooseFastener(Joint& joint, double maxLength, double factor) {
-    const JointBolt screw = AnySocketHeadScrew(joint.tap.nominal);
-    if (screw.row != 0 && SeatTakesSocketHead(joint.seat, screw)) {
+    if (TakesSocketHead(joint)) {
         joint.bolt = ChooseLength(SocketHeadScrewOf, std::min(ShcsRowCount, kShcsCapacity), joint.tap, maxLength, factor);
         return;
     }
-    joint.bolt = ChooseLength(HexagonBoltOf, std::min(BoltRowCount, kBoltCapacity), joint.tap, maxLength, factor);
+    // The placement's limit counts from the seat; with a washer the bolt starts h higher.
+    if (ExtensionSettings.IsFastenerWasher) PutWasherUnderHead(joint);
+    joint.bolt = ChooseLength(HexagonBoltOf, std::min(BoltRowCount, kBoltCapacity), joint.tap,
+                              maxLength + joint.headWasher.h, factor);
+}
+
+bool ChooseThroughFastener(Joint& joint) {
+    const double d = joint.tap.nominal;
+    joint.nut = NutOf(d);
+    if (joint.nut.row == 0) return false;
+    joint.nutWasher = WasherOf(d);
+    const bool socket = TakesSocketHead(joint);
+    if (!socket && ExtensionSettings.IsFastenerWasher) PutWasherUnderHead(joint);
+    const double need = joint.tap.tFace + joint.nutWasher.h + joint.nut.m + kNutProtrusionPitches * joint.tap.pitch;
+    if (socket) joint.bolt = SocketHeadScrewOf(ShortestRow(SocketHeadScrewOf, std::min(ShcsRowCount, kShcsCapacity), d, need));
+    else joint.bolt = HexagonBoltOf(ShortestRow(HexagonBoltOf, std::min(BoltRowCount, kBoltCapacity), d, need));
+    return true;
 }
 
 void DrawFasteners(const std::vector<Joint>& joints) {
@@ -77,11 +140,20 @@ void DrawFasteners(const std::vector<Joint>& joints) {
         if (!joint.placed) continue;
         if (joint.bolt.row == 0) {
             ReportMissingBolt(joint.tap.nominal);
-        } else if (joint.bolt.kind == FastenerKind::SocketHeadCapScrew) {
-            DrawSocketHeadScrew(joint.O, joint.theta, ShcsMaster[joint.bolt.row], ThreadInset(joint.tap.pitch));
-        } else {
-            DrawBoltRow(joint.O, joint.theta, joint.bolt.row);
+            continue;
         }
+        if (joint.bolt.kind == FastenerKind::SocketHeadCapScrew)
+            DrawSocketHeadScrew(joint.O, joint.theta, ShcsMaster[joint.bolt.row], ThreadInset(joint.tap.pitch));
+        else
+            DrawBoltRow(joint.O, joint.theta, joint.bolt.row);
+        if (joint.headWasher.row != 0) DrawWasher(joint.O, joint.theta, 0, WasherMaster[joint.headWasher.row]);
+        if (!joint.throughBolted) continue;
+        double t = joint.tap.tFace;
+        if (joint.nutWasher.row != 0) {
+            DrawWasher(joint.O, joint.theta, t, WasherMaster[joint.nutWasher.row]);
+            t += joint.nutWasher.h;
+        }
+        DrawNut(joint.O, joint.theta, t, NutMaster[joint.nut.row]);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "morvel/geometry/drawing_rules.h"
+#include "morvel/joint/joint_check.h"
 #include "morvel/master/master.h"
 #include "morvel/settings/extension_settings.h"
 
@@ -102,7 +103,93 @@ std::vector<JointStep> PassedSteps(const HoleLayer* db, int n, const Joint& join
     return passed;
 }
 
+bool IsTapped(const HoleItem& item) { return HoleFamilyOf(item.type).boltRole == BoltRole::Thread; }
+
+bool HasTappedItem(const HoleLayer& plate) {
+    for (HoleItemListKind which : {HoleItemListKind::Up, HoleItemListKind::Down, HoleItemListKind::Thru}) {
+        const HoleItemList& list = ListOf(plate, which);
+        for (int j = 1; j <= std::min(list.count, kHoleItemCapacity); ++j)
+            if (IsTapped(list.items[j])) return true;
+    }
+    return false;
+}
+
+// The plate's through clearance: its first HoleThru item with the through flag; 0 for none.
+int ThroughClearance(const HoleLayer& plate) {
+    for (int j = 1; j <= std::min(plate.thru.count, kHoleItemCapacity); ++j)
+        if (plate.thru.items[j].through != 0) return j;
+    return 0;
+}
+
+// The largest thread size whose ISO 273 clearances, fine to coarse, take the diameter; 0 for none.
+double BoltSizeForClearance(double diameter) {
+    double d = 0;
+    for (const ClearanceRow& row : ClearanceTable())
+        if (row.fine <= diameter + kTolerance && diameter <= row.coarse + kTolerance) d = std::max(d, row.d);
+    return d;
+}
+
+double CoarsePitch(double d) {
+    for (int k = 1; k <= std::min(TapRowCount, kTapCapacity); ++k)
+        if (TapMaster[k].diameter == d) return TapMaster[k].pitch;
+    return 0;
+}
+
+// The head's seat on the near plate: the deepest plain HoleUp step (a counterbore or spot face),
+// else the plate's face at the clearance.
+void SeatOnNearPlate(const HoleLayer* db, int near, int clearance, Joint& joint) {
+    const HoleLayer& plate = db[near];
+    const HoleItem& bore = plate.thru.items[clearance];
+    for (int j = std::min(plate.up.count, kHoleItemCapacity); j >= 1; --j) {
+        const HoleItem& q = plate.up.items[j];
+        if (HoleFamilyOf(q.type).boltRole != BoltRole::HeadSeat || q.through != 0) continue;
+        const HoleItemRef ref{near, HoleItemListKind::Up, j};
+        joint.O = StepAlong(q.P1, joint.theta, q.depth);
+        joint.seat.step = StepOf(q, ref);
+        joint.seat.sink = q.depth;
+        return;
+    }
+    joint.O = bore.P1;
+    joint.seat.step = StepOf(bore, HoleItemRef{near, HoleItemListKind::Thru, clearance});
+    joint.seat.sink = 0;
+}
+
 }  // namespace
+
+bool BuildThroughJoint(int holeRow, int n, const HoleLayer* db, Joint& joint) {
+    n = std::clamp(n, 0, kHoleLayerCapacity);
+    if (db == nullptr) return false;
+    int near = 0, far = 0, nearBore = 0, farBore = 0;
+    double narrowest = 1e300;
+    for (int k = 1; k <= n; ++k) {
+        if (db[k].crossed == 0) continue;
+        if (HasTappedItem(db[k])) return false;
+        const int bore = ThroughClearance(db[k]);
+        if (bore == 0) return false;
+        if (near == 0) near = k, nearBore = bore;
+        far = k;
+        farBore = bore;
+        narrowest = std::min(narrowest, db[k].thru.items[bore].diameter);
+    }
+    if (near == 0) return false;
+    const double d = BoltSizeForClearance(narrowest);
+    if (d == 0) return false;
+    const HoleItem& first = db[near].thru.items[nearBore];
+    const HoleItem& last = db[far].thru.items[farBore];
+    joint = Joint{};
+    joint.holeRow = holeRow;
+    joint.holeId = holeRow >= 1 && holeRow <= kHoleCapacity ? HoleTable[holeRow].holeId : -1;
+    joint.placed = true;
+    joint.throughBolted = true;
+    joint.theta = Coincide(first.P1, first.P2) ? 0 : DirectionAngle(first.P1, first.P2);
+    SeatOnNearPlate(db, near, nearBore, joint);
+    joint.tap.nominal = d;
+    joint.tap.pitch = CoarsePitch(d);
+    joint.tap.tFace = AlongAxis(joint.O, joint.theta, last.P2);
+    joint.passed = PassedSteps(db, n, joint, joint.tap.tFace + kTolerance * 2);
+    joint.tap.step = StepOf(last, HoleItemRef{far, HoleItemListKind::Thru, farBore});
+    return ChooseThroughFastener(joint);
+}
 
 double EngagedThread(const JointTap& tap, const JointBolt& bolt) {
     const double from = std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace});
@@ -184,6 +271,10 @@ std::vector<Joint> BuildJoints(int holeRow, int n, const HoleLayer* db) {
             joints.push_back(joint);
         }
     }
+    // With the fastener choice on, a hole without any tapped step may be bolted through.
+    Joint through;
+    if (ExtensionSettings.IsFastenerChoice && joints.empty() && BuildThroughJoint(holeRow, n, db, through))
+        joints.push_back(through);
     return joints;
 }
 

@@ -61,6 +61,16 @@ struct JointBolt {
     FastenerKind kind = FastenerKind::HexagonBolt;
 };
 
+// A nut (ISO 4032) or a washer (ISO 7089) of the joint; row 0: none.
+struct JointNut {
+    int row = 0;
+    double m = 0, s = 0, e = 0;
+};
+struct JointWasher {
+    int row = 0;
+    double d1 = 0, d2 = 0, h = 0;
+};
+
 // One bolted joint: a tapped step, its bolt (when the search placed one) and what lies between.
 struct Joint {
     int holeRow = 0;             // row in the hole table
@@ -74,6 +84,12 @@ struct Joint {
     std::vector<JointStep> passed;   // steps the shank passes between the head and the tap
     JointBolt bolt;
     double engaged = 0;          // bolt thread inside the full thread
+    // A through-bolted joint has no tapped step: tap stands for the far plate's clearance, its
+    // nominal and pitch the bolt's, tFace the t of the far face the nut's washer rests on.
+    bool throughBolted = false;
+    JointWasher headWasher;      // under a hexagon head: O is then on its top face
+    JointWasher nutWasher;
+    JointNut nut;
 };
 
 // ---- free functions ----
@@ -89,6 +105,14 @@ double EngagedThread(const JointTap& tap, const JointBolt& bolt);
 // stays inside the full thread with enough engagement; when none does, the length the placement's
 // limit gives. factor is the least engagement as a multiple of d.
 void ChooseFastener(Joint& joint, double maxLength, double factor);
+
+// A hole whose steps are clearances through every plate it crosses and none tapped: its joint
+// with the fastener choice's bolt, washer and nut. False for any other hole, or when the NUT
+// sheet holds no nut of the bolt's size.
+bool BuildThroughJoint(int holeRow, int n, const HoleLayer* db, Joint& joint);
+// The through-bolted joint's fastener: head from its seat, washers, nut, and the length that takes
+// them all with two pitches past the nut.
+bool ChooseThroughFastener(Joint& joint);
 
 // The bolt row of the hexagon bolt master as JointBolt.
 JointBolt HexagonBoltOf(int row);

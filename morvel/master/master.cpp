@@ -23,6 +23,10 @@ int TapRowCount = 0;
 int BoltRowCount = 0;
 ShcsMasterRow ShcsMaster[kShcsCapacity + 1];
 int ShcsRowCount = 0;
+NutMasterRow NutMaster[kNutCapacity + 1];
+int NutRowCount = 0;
+WasherMasterRow WasherMaster[kWasherCapacity + 1];
+int WasherRowCount = 0;
 bool FastenerSheetsRead = false;
 
 namespace {
@@ -131,6 +135,33 @@ std::vector<ShcsMasterRow> ReadShcsRows(SheetCells& cells, bool& unreadable) {
     return rows;
 }
 
+// Rows of a table of four dimensions each: the nuts and the washers.
+template <typename Row, int Capacity>
+std::vector<Row> ReadFourColumnRows(SheetCells& cells, bool& unreadable, double Row::*a, double Row::*b,
+                                    double Row::*c, double Row::*d) {
+    std::vector<Row> rows;
+    for (int k = 1; k <= Capacity; ++k) {
+        Row row;
+        double Row::*const fields[] = {a, b, c, d};
+        for (int column = 1; column <= 4; ++column) {
+            row.*fields[column - 1] = ReadDimension(cells, column, k + 1, unreadable);
+            if (unreadable || row.*fields[column - 1] == 0) return rows;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<NutMasterRow> ReadNutRows(SheetCells& cells, bool& unreadable) {
+    using R = NutMasterRow;
+    return ReadFourColumnRows<R, kNutCapacity>(cells, unreadable, &R::d, &R::m, &R::s, &R::e);
+}
+
+std::vector<WasherMasterRow> ReadWasherRows(SheetCells& cells, bool& unreadable) {
+    using R = WasherMasterRow;
+    return ReadFourColumnRows<R, kWasherCapacity>(cells, unreadable, &R::d, &R::d1, &R::d2, &R::h);
+}
+
 std::unique_ptr<SheetCells> SheetSource(ZarnExcel& excel, const MasterLoadOptions& options, int columns, int capacity) {
     if (options.blockRead) return std::make_unique<BlockOfCells>(excel, columns, capacity);
     return std::make_unique<CellByCell>(excel);
@@ -160,6 +191,16 @@ void StoreTapRows(const std::vector<TapMasterRow>& rows) {
 void StoreShcsRows(const std::vector<ShcsMasterRow>& rows) {
     for (std::size_t k = 0; k < rows.size(); ++k) ShcsMaster[k + 1] = rows[k];
     ShcsRowCount = static_cast<int>(rows.size());
+}
+
+void StoreNutRows(const std::vector<NutMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) NutMaster[k + 1] = rows[k];
+    NutRowCount = static_cast<int>(rows.size());
+}
+
+void StoreWasherRows(const std::vector<WasherMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) WasherMaster[k + 1] = rows[k];
+    WasherRowCount = static_cast<int>(rows.size());
 }
 
 // An application that started but could not read the file has nothing to show the user: it is
@@ -198,6 +239,9 @@ bool LoadSheet(ZarnExcel& excel, const MasterLoadOptions& options, const wchar_t
 // emptied after LoadSheet's message, and the main tables stay loaded.
 void LoadFastenerSheets(ZarnExcel& excel, const MasterLoadOptions& options, const std::wstring& path) {
     if (!LoadSheet(excel, options, L"SHCS", 7, kShcsCapacity, path, ReadShcsRows, StoreShcsRows)) ShcsRowCount = 0;
+    if (!LoadSheet(excel, options, L"NUT", 4, kNutCapacity, path, ReadNutRows, StoreNutRows)) NutRowCount = 0;
+    if (!LoadSheet(excel, options, L"WASHER", 4, kWasherCapacity, path, ReadWasherRows, StoreWasherRows))
+        WasherRowCount = 0;
     FastenerSheetsRead = true;
 }
 

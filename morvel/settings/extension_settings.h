@@ -25,7 +25,9 @@ constexpr const wchar_t* kExtensionSubKey = L"Morvel Extensions";
     X(mJointEngagementFactor, Number, L"1.0", 0, 10)                      \
     X(IsMasterBlockRead, Switch, L"1", 0, 0)                              \
     X(IsMasterAudit, Switch, L"0", 0, 0)                                  \
-    X(IsFastenerChoice, Switch, L"0", 0, 0)
+    X(IsFastenerChoice, Switch, L"0", 0, 0)                               \
+    X(IsFastenerWasher, Switch, L"0", 0, 0)                               \
+    X(IsFastenerDesignation, Switch, L"0", 0, 0)
 
 enum class ExtensionSetting {
 #define MORVEL_EXTENSION_ENUM(name, kind, text, min, max) name,

@@ -25,6 +25,8 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::IsMasterBlockRead), IDC_EXT_IS_MASTER_BLOCK_READ, kCheck, 0},
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
     {Row(ExtensionSetting::IsFastenerChoice), IDC_EXT_IS_FASTENER_CHOICE, kCheck, 0},
+    {Row(ExtensionSetting::IsFastenerWasher), IDC_EXT_IS_FASTENER_WASHER, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
+    {Row(ExtensionSetting::IsFastenerDesignation), IDC_EXT_IS_FASTENER_DESIGNATION, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
 };
 
 const ExtensionControlTable kTable{kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount, kControls,

@@ -1,6 +1,7 @@
 // The socket head cap screw in section: head, socket, shank and thread in the bolt's frame, on
 // the bolt layer, in all four directions a side view gives.
 #include "morvel/bolt/bolt.h"
+#include "morvel/bolt/bolt_note.h"
 
 #include "bolt_fixture.h"
 
@@ -58,6 +59,12 @@ TEST_F(DrawSocketScrewTest, HeadSocketShankAndThreadInEveryDirection) {
         }
         EXPECT_EQ(drawing.segments[6].kind, qev::SegmentKind::Annotation);
     }
+}
+
+TEST(DesignationNote, TheStandardsDesignationForm) {
+    EXPECT_EQ(DesignationText(L"4762", 8, 20), L"ISO 4762 M8\u00D720");
+    EXPECT_EQ(DesignationText(L"4017", 10, 40), L"ISO 4017 M10\u00D740");
+    EXPECT_EQ(DesignationText(L"4762", 2.5, 12.5), L"ISO 4762 M2.5\u00D712.5");
 }
 
 }  // namespace

@@ -31,6 +31,8 @@ const char kDefaultsFile[] =
     "\"IsMasterBlockRead\"=\"1\"\n"
     "\"IsMasterAudit\"=\"0\"\n"
     "\"IsFastenerChoice\"=\"0\"\n"
+    "\"IsFastenerWasher\"=\"0\"\n"
+    "\"IsFastenerDesignation\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -45,6 +47,8 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_TRUE(s.IsMasterBlockRead);
     EXPECT_FALSE(s.IsMasterAudit);
     EXPECT_FALSE(s.IsFastenerChoice);
+    EXPECT_FALSE(s.IsFastenerWasher);
+    EXPECT_FALSE(s.IsFastenerDesignation);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Plays the socket-head example with the fastener choice on and reads the fasteners back from its
 DXF: the M8 socket head (ISO 4762: dk 13, k 8, s 6, t 4) in its Ø15 x 8.6 counterbore, and the
-M10 through bolt's washer (ISO 7089: d2 20, h 2) and nut (ISO 4032: m 8.4, e 17.77), within 1e-6."""
+M10 through bolt's washer (ISO 7089: d2 20, h 2) and nut (ISO 4032: m 8.4, e 17.77), within 1e-6;
+and the fastener list (--bom) counting every part."""
 import os
 import shutil
 import subprocess
@@ -41,13 +42,19 @@ def main():
         reg = os.path.join(scratch, "HKCU.reg")
         shutil.copyfile(os.path.join(EXAMPLES, "socketheads.reg"), reg)
         dxf = os.path.join(scratch, "out.dxf")
+        bom = os.path.join(scratch, "bom.csv")
         run = subprocess.run([qevhost, "run", os.path.join(EXAMPLES, "socketheads.session.json"), "--registry", reg,
-                              "--dxf", dxf], capture_output=True, text=True)
+                              "--dxf", dxf, "--bom", bom], capture_output=True, text=True)
         if run.returncode != 0:
             print(run.stdout + run.stderr)
             return 1
         with open(dxf, encoding="utf-8") as f:
             lines = lines_on(f.read(), "BOLTS")
+        with open(bom, encoding="utf-8") as f:
+            listed = f.read().splitlines()
+    want = ["annotation,count", "M8X20.0,1", "M10X55.0,1", "M10X90.0,1", "ISO 4032 M10,1", "ISO 7089 M10,1"]
+    if listed != want:
+        failures.append(f"the fastener list is {listed}, expected {want}")
     # Hole 1 at x 20: plate 1's face at y -20, the counterbore's bottom 8.6 below it; the shank
     # points down, so the head's top lies k = 8 above the bottom.
     bottom, top = -28.6, -28.6 + 8

@@ -154,6 +154,41 @@ void SeatOnNearPlate(const HoleLayer* db, int near, int clearance, Joint& joint)
     joint.seat.sink = 0;
 }
 
+// Whether the segment a..b runs into a plate's box (Liang-Barsky clipping): a nut, a washer or a
+// head there would sit in that plate.
+bool SegmentEntersPlate(const HoleLayer* db, int n, const Point& a, const Point& b) {
+    for (int k = 1; k <= n; ++k) {
+        const Box& box = db[k].box;
+        double t0 = 0, t1 = 1;
+        const double dx = b.x - a.x, dy = b.y - a.y;
+        const double p[4] = {-dx, dx, -dy, dy};
+        const double q[4] = {a.x - box.minX, box.maxX - a.x, a.y - box.minY, box.maxY - a.y};
+        bool outside = false;
+        for (int i = 0; i < 4 && !outside; ++i) {
+            if (std::fabs(p[i]) < 1e-12) {
+                outside = q[i] <= kTolerance;   // parallel to this side and not strictly inside
+                continue;
+            }
+            const double r = q[i] / p[i];
+            if (p[i] < 0) t0 = std::max(t0, r);
+            else t1 = std::min(t1, r);
+        }
+        if (!outside && t1 - t0 > kTolerance) return true;
+    }
+    return false;
+}
+
+// Whether the parts beyond the joint's faces have room: the washer, the nut and the bolt's end past
+// the far face, and the head behind the near face when it rests on that face.
+bool PartsHaveRoom(const HoleLayer* db, int n, const Joint& joint) {
+    const Point farFace = StepAlong(joint.O, joint.theta, joint.tap.tFace);
+    const double past = std::max(joint.bolt.length - joint.tap.tFace, joint.nutWasher.h + joint.nut.m);
+    if (SegmentEntersPlate(db, n, farFace, StepAlong(farFace, joint.theta, past))) return false;
+    if (joint.seat.sink > 0) return true;
+    const Point face = StepAlong(joint.O, joint.theta, joint.headWasher.h);
+    return !SegmentEntersPlate(db, n, face, StepAlong(face, joint.theta, -(joint.bolt.headHeight + joint.headWasher.h)));
+}
+
 }  // namespace
 
 bool BuildThroughJoint(int holeRow, int n, const HoleLayer* db, Joint& joint) {
@@ -188,7 +223,8 @@ bool BuildThroughJoint(int holeRow, int n, const HoleLayer* db, Joint& joint) {
     joint.tap.tFace = AlongAxis(joint.O, joint.theta, last.P2);
     joint.passed = PassedSteps(db, n, joint, joint.tap.tFace + kTolerance * 2);
     joint.tap.step = StepOf(last, HoleItemRef{far, HoleItemListKind::Thru, farBore});
-    return ChooseThroughFastener(joint);
+    // A plate behind the far face (or the near face a head rests on) leaves the parts no room.
+    return ChooseThroughFastener(joint) && PartsHaveRoom(db, n, joint);
 }
 
 double EngagedThread(const JointTap& tap, const JointBolt& bolt) {

@@ -191,7 +191,7 @@ TEST_F(FastenerChoiceTest, ThroughBoltedJointsOfOneToFourPlates) {
     }
 }
 
-TEST_F(FastenerChoiceTest, NoThroughJointWithATapOrABlindStepOrWithoutNuts) {
+TEST_F(FastenerChoiceTest, NoThroughJointWithATapABlindStepNoNutsOrNoRoomForTheNut) {
     Add(1, db[1].thru, 301, 9, 0, true);
     Add(2, db[2].up, 101, 9, 10, false);   // a drilled blind bore: the hole does not go through
     EXPECT_TRUE(BuildJoints(1, 2, db).empty());
@@ -202,6 +202,15 @@ TEST_F(FastenerChoiceTest, NoThroughJointWithATapOrABlindStepOrWithoutNuts) {
     EXPECT_TRUE(BuildJoints(1, 2, db).empty());
     NutRowCount = 1;
     ASSERT_EQ(BuildJoints(1, 2, db).size(), 1u);
+    Plate(3, -100, -85);   // a plate against the far face, which the hole does not cross,
+    db[3].crossed = 0;     // leaves the nut no room
+    EXPECT_TRUE(BuildJoints(1, 3, db).empty());
+    Plate(3, -100, -95);   // 10 below it: washer 1.6, nut 6.8 and the end of an M8 x 50 reach it
+    db[3].crossed = 0;
+    EXPECT_TRUE(BuildJoints(1, 3, db).empty());
+    Plate(3, -110, -100);  // 15 below it: room
+    db[3].crossed = 0;
+    EXPECT_EQ(BuildJoints(1, 3, db).size(), 1u);
     ExtensionSettings.IsFastenerChoice = false;
     EXPECT_TRUE(BuildJoints(1, 2, db).empty());
 }

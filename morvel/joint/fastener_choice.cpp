@@ -62,22 +62,25 @@ JointBolt AnySocketHeadScrew(double d) {
                                         [](const JointBolt&) { return true; }));
 }
 
+// The last row of size d in a master table of rows 1 .. count; 0 when none.
+template <typename Row>
+int LastRowOfSize(const Row* table, int count, int capacity, double d) {
+    int found = 0;
+    for (int k = 1; k <= std::min(count, capacity); ++k)
+        if (table[k].d == d) found = k;
+    return found;
+}
+
 JointWasher WasherOf(double d) {
-    JointWasher washer;
-    for (int k = 1; k <= std::min(WasherRowCount, kWasherCapacity); ++k) {
-        const WasherMasterRow& r = WasherMaster[k];
-        if (r.d == d) washer = JointWasher{k, r.d1, r.d2, r.h};
-    }
-    return washer;
+    const int k = LastRowOfSize(WasherMaster, WasherRowCount, kWasherCapacity, d);
+    if (k == 0) return JointWasher{};
+    return JointWasher{k, WasherMaster[k].d1, WasherMaster[k].d2, WasherMaster[k].h};
 }
 
 JointNut NutOf(double d) {
-    JointNut nut;
-    for (int k = 1; k <= std::min(NutRowCount, kNutCapacity); ++k) {
-        const NutMasterRow& r = NutMaster[k];
-        if (r.d == d) nut = JointNut{k, r.m, r.s, r.e};
-    }
-    return nut;
+    const int k = LastRowOfSize(NutMaster, NutRowCount, kNutCapacity, d);
+    if (k == 0) return JointNut{};
+    return JointNut{k, NutMaster[k].m, NutMaster[k].s, NutMaster[k].e};
 }
 
 // A washer under a hexagon head raises it by its thickness: the bolt then starts on the washer's

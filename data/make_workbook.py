@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the default master workbook Morvel.xls (sheets BOLT and TAP) from bolt.csv and tap.csv.
+"""Writes the default master workbook Morvel.xls (sheets BOLT, TAP, SHCS, NUT and WASHER) from their CSV files.
 
 Run with Debian's /usr/bin/python3 (it sees python3-xlwt). Row 1 of each sheet is the CSV's
 heading; every other cell is written as a number. Usage: make_workbook.py [OUTPUT.xls]
@@ -11,7 +11,7 @@ import sys
 import xlwt
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SHEETS = [("BOLT", "bolt.csv", 9), ("TAP", "tap.csv", 2)]
+SHEETS = [("BOLT", "bolt.csv", 9), ("TAP", "tap.csv", 2), ("SHCS", "shcs.csv", 7), ("NUT", "nut.csv", 4), ("WASHER", "washer.csv", 4)]
 
 
 def read_table(path, columns):

@@ -21,6 +21,9 @@ BOLT_LAYER = 88
 # plus the tap's run-out, so that no bolt reaches past the full thread, and the plate holds the
 # tap drill's bore and point.
 HEX_COUNTERBORE = {8: (24.0, 6.0), 10: (28.0, 7.0)}   # M: (diameter, depth) for e = 15.01, 18.48
+# The usual counterbores for ISO 4762 socket head cap screws (dk 13 x k 8 for M8, 16 x 10 for M10),
+# for the fastener choice's example.
+SOCKET_COUNTERBORE = {8: (15.0, 8.6), 10: (17.5, 10.8)}
 TAP_PITCH = {6: 1.0, 8: 1.25, 10: 1.5}                 # data/tap.csv
 
 
@@ -123,8 +126,10 @@ def grow(box, margin):
     return [box[0] - margin, box[1] - margin, box[2] + margin, box[3] + margin]
 
 
-def plates_example():
-    """The typical run: three holes, four plates below the plan, plate 1 at the top."""
+def plates_example(counterbore=HEX_COUNTERBORE, drawing_name="plates.json", through_hole=False):
+    """The typical run: three holes, four plates below the plan, plate 1 at the top. The counterbores
+    are those given, for hexagon heads or for socket heads; through_hole adds a fourth hole with
+    clearances through all four plates, to be bolted through with a nut."""
     d = DrawingBuilder(current_layer=1)
     names = {1: "COVER", 2: "BASE", 3: "SPACER", 4: "FOOT"}
     for number, name in names.items():
@@ -136,16 +141,20 @@ def plates_example():
 
     holes = [
         # 1: counterbore for an M8 hexagon bolt over a through clearance in plate 1, tapped blind in plate 2
-        ((20.0, 30.0), [step(301, 1, HEX_COUNTERBORE[8][0], depth=HEX_COUNTERBORE[8][1]),
+        ((20.0, 30.0), [step(301, 1, counterbore[8][0], depth=counterbore[8][1]),
                         step(301, 1, 9.0, through=True), step(401, 2, 8.0, depth=tapped_depth(8))]),
         # 2: plain through bore in plate 1, drilled blind bore with a chamfer in plate 2
         ((60.0, 30.0), [step(301, 1, 16.0, through=True), step(101, 2, 10.0, depth=12.0, chamfer1=1.0)]),
         # 3: counterbore and clearance through plates 1 and 2, tapped through in plate 3 (M10), which is
         # thick enough for the bolt's engagement
-        ((100.0, 30.0), [step(301, 1, HEX_COUNTERBORE[10][0], depth=HEX_COUNTERBORE[10][1]),
+        ((100.0, 30.0), [step(301, 1, counterbore[10][0], depth=counterbore[10][1]),
                          step(301, 1, 11.0, through=True), step(301, 2, 11.0, through=True),
                          step(401, 3, 10.0, through=True)]),
     ]
+    if through_hole:
+        # 4: counterbore for an M10 socket head and Ø11 clearances through every plate, no tap
+        holes.append(((40.0, 45.0), [step(301, 1, counterbore[10][0], depth=counterbore[10][1])] +
+                      [step(301, k, 11.0, through=True) for k in (1, 2, 3, 4)]))
     hole_segments = [d.hole(1, centre, steps) for centre, steps in holes]
 
     # The side view below the plan, on the same x: plates from the top down.
@@ -157,8 +166,10 @@ def plates_example():
         d.rectangle(number, 0, y - thickness[number], width, y)
         y -= thickness[number]
     side = [0.0, y, width, top]
-    d.views = {"plan": grow([0.0, 0.0, width, depth], 10), "side": grow(side, 10)}
-    return d.document(), session("plates.json", hole_segments, grow(side, 5))
+    # A through bolt's washer and nut stand out below the stack: the view shows them.
+    shown = [side[0], side[1] - (20 if through_hole else 0), side[2], side[3]]
+    d.views = {"plan": grow([0.0, 0.0, width, depth], 10), "side": grow(shown, 10)}
+    return d.document(), session(drawing_name, hole_segments, grow(side, 5))
 
 
 # The three plates of allfigures, from the plan view outwards.
@@ -256,6 +267,9 @@ def main():
     write_json("plates.json", plates)
     write_json("plates.session.json", plates_session)
     write_json("plates-settings.session.json", settings_session(plates_session))
+    sockets, sockets_session = plates_example(SOCKET_COUNTERBORE, "socketheads.json", through_hole=True)
+    write_json("socketheads.json", sockets)
+    write_json("socketheads.session.json", sockets_session)
 
     allfigures, sessions, windows = allfigures_example()
     write_json("allfigures.json", allfigures)
@@ -264,6 +278,7 @@ def main():
     # The side-view window of each session, for make_pictures.sh.
     lines = ["plates.session.json " + ",".join(f"{v:g}" for v in plates["views"]["side"])]
     lines += ["plates-settings.session.json " + ",".join(f"{v:g}" for v in plates["views"]["side"])]
+    lines += ["socketheads.session.json " + ",".join(f"{v:g}" for v in sockets["views"]["side"])]
     lines += [f"allfigures-{name}.session.json " + ",".join(f"{v:g}" for v in windows[name]) for name in sessions]
     with open(os.path.join(HERE, "side_views.txt"), "w", encoding="utf-8") as f:
         f.write("# session file, then the window x0,y0,x1,y1 its pictures show (written by make_examples.py)\n")

@@ -3,7 +3,8 @@
 # and after the command, as SVG and PNG, into examples/pictures/.
 #
 # usage: examples/make_pictures.sh BUILD_FOLDER
-# The settings are the defaults: a registry file of its own in a temporary folder.
+# The settings are the defaults (a registry file of its own in a temporary folder), or those of
+# NAME.reg beside a session NAME.session.json.
 set -euo pipefail
 
 if [[ $# -ne 1 ]]; then
@@ -33,7 +34,10 @@ while read -r session window; do
 json.dump({"format": "qev-session", "version": 1, "drawing": sys.argv[1], "actions": []},
           open(sys.argv[2], "w"))' "$here/$drawing" "$scratch/$name.before.session.json"
 
+    # A session with settings of its own (NAME.reg beside it) starts from them, the others from none.
     for stage in before after; do
+        rm -f -- "$scratch/$name.$stage.reg"
+        if [[ -f "$here/$name.reg" ]]; then cp -- "$here/$name.reg" "$scratch/$name.$stage.reg"; fi
         if [[ $stage == before ]]; then
             run_session="$scratch/$name.before.session.json"
         else

@@ -99,6 +99,34 @@ void RemoveJointReportScratch(const std::string& scratchFile) {
     fs::remove_all(fs::path(scratchFile).parent_path(), ec);
 }
 
+std::vector<std::pair<std::string, int>> PartsInJointReport(const std::string& scratchFile) {
+    std::vector<std::pair<std::string, int>> parts;
+    std::ifstream in(scratchFile, std::ios::binary);
+    if (!in) return parts;
+    const json report = json::parse(in, nullptr, false);
+    if (!report.is_object() || !report.contains("holes") || !report["holes"].is_array()) return parts;
+    const auto add = [&parts](const json& part, int count) {
+        if (!part.is_object() || !part.value("standard", json()).is_string() || !part.value("d", json()).is_number())
+            return;
+        const std::string name = part["standard"].get<std::string>() + " M" + part["d"].dump();
+        for (auto& [existing, n] : parts)
+            if (existing == name) return void(n += count);
+        parts.emplace_back(name, count);
+    };
+    for (const json& hole : report["holes"]) {
+        if (!hole.is_object() || !hole.contains("joints") || !hole["joints"].is_array()) continue;
+        for (const json& joint : hole["joints"]) {
+            if (!joint.is_object()) continue;
+            if (joint.contains("nut")) add(joint["nut"], 1);
+            if (joint.contains("washers") && joint["washers"].is_object()) {
+                const json count = joint["washers"].value("count", json());
+                if (count.is_number_integer() && count.get<int>() > 0) add(joint["washers"], count.get<int>());
+            }
+        }
+    }
+    return parts;
+}
+
 bool WriteJointReport(const std::string& scratchFile, const std::string& target, std::string& error) {
     std::string text;
     {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qevhost {
 
@@ -18,5 +20,9 @@ bool JointReportCsv(const std::string& json, std::string& csv, std::string& erro
 // Writes the report the plug-in left in scratchFile to target (CSV for a name ending in .csv),
 // then removes the scratch folder.
 bool WriteJointReport(const std::string& scratchFile, const std::string& target, std::string& error);
+
+// The nuts and washers the report's joints hold, counted by designation ("ISO 4032 M10"), for the
+// fastener list; none for a missing or unreadable report.
+std::vector<std::pair<std::string, int>> PartsInJointReport(const std::string& scratchFile);
 
 }  // namespace qevhost

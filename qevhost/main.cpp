@@ -448,6 +448,15 @@ std::string ActionPhase(const qevhost::SessionAction& action, std::size_t index,
            kKinds[static_cast<int>(action.kind)] + ")";
 }
 
+// Nuts and washers draw no note: the joint report names them, and they join the bolts' rows.
+void AddNutsAndWashers(const std::string& reportFile, std::vector<qevhost::FastenerCount>& fasteners) {
+    for (const auto& [name, count] : qevhost::PartsInJointReport(reportFile))
+        fasteners.push_back(qevhost::FastenerCount{name, count});
+    std::stable_sort(fasteners.begin(), fasteners.end(), [](const qevhost::FastenerCount& a, const qevhost::FastenerCount& b) {
+        return qevhost::FastenerOrder(a.annotation, b.annotation);
+    });
+}
+
 int Play(const Options& o, bool generate) {
     Console console(o);
     qevhost::ProgressLine progress(!o.quiet && qevhost::StandardErrorIsTerminal());
@@ -472,8 +481,9 @@ int Play(const Options& o, bool generate) {
         transcript.Add(e);
     });
     if (!qevhost::UseHandOverProgram(plan.handOver, error)) return stop({Exit::Usage, error});
-    // The plug-in writes its joint check report where the variable says, read after the session.
-    if (o.outputs.check.empty()) {
+    // The plug-in writes its joint check report where the variable says, read after the session:
+    // for --check, and for --bom's nuts and washers.
+    if (o.outputs.check.empty() && o.outputs.bom.empty()) {
         qevhost::SetEnvironmentText(qevhost::kJointReportVariable, "");   // never a file nobody asked for
     } else if (!qevhost::MakeJointReportScratch(checkScratch, error) ||
                !qevhost::SetEnvironmentText(qevhost::kJointReportVariable, checkScratch)) {
@@ -508,7 +518,8 @@ int Play(const Options& o, bool generate) {
     // The hole notes' and chart's layers as the run left the settings.
     qevhost::FastenerCounter fastenerCounter(qevhost::HoleNoteLayers());
     qev::VisitLiveSegments([&fastenerCounter](const qev::Segment& s) { fastenerCounter.Add(s); });
-    const std::vector<qevhost::FastenerCount> fasteners = fastenerCounter.List();
+    std::vector<qevhost::FastenerCount> fasteners = fastenerCounter.List();
+    if (!checkScratch.empty()) AddNutsAndWashers(checkScratch, fasteners);
     progress.Clear();
     console() << qevhost::ReadableFastenerList(fasteners) << std::flush;
 

@@ -3,6 +3,7 @@
 
 #include "morvel/geometry/geometry.h"
 #include "morvel/host/qevlib.h"
+#include "morvel/master/master.h"
 #include "morvel/tables/tables.h"
 
 #include <functional>
@@ -62,6 +63,18 @@ int FindBoltRow(double M, double Lmax);
 // False, after the message box and with nothing drawn and the layer unchanged, when no master
 // row fits.
 bool DrawBolt(const Point& O, double theta, double M, double Lmax);
+// DrawBolt's drawing of BoltMaster row (1 .. BoltRowCount), and its note.
+void DrawBoltRow(const Point& O, double theta, int row);
+// The message for a bolt of diameter M that no master row fits.
+void ReportMissingBolt(double M);
+// A socket head cap screw in section on layer mLayerBolt, with the hexagon bolt's segment
+// protocol and attributes (its head with BoltHead's): head with its socket, shank, thread with
+// root lines threadInset inside d, 45-degree end chamfer, centre line; then its note.
+void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row, double threadInset);
+// A washer in section around the bolt of frame (O, theta), from t = from to from + h; and a nut
+// from t = from to from + m, in section on a flat like the hexagon head.
+void DrawWasher(const Point& O, double theta, double from, const WasherMasterRow& row);
+void DrawNut(const Point& O, double theta, double from, const NutMasterRow& row);
 
 // n: number of HoleLayer records; db: the records, db[1 .. n] (db[0] stays empty). Every tapped
 // list of every plate gets its bolt search; n is cut at the DB's capacity.

@@ -37,8 +37,15 @@ QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double an
     return record;
 }
 
+std::wstring DesignationText(const wchar_t* standard, double d, double length) {
+    return std::wstring(L"ISO ") + standard + L" M" + FormatNumber(d, 0, 1) + L"\u00D7" + FormatNumber(length, 0, 1);
+}
+
 bool WriteBoltNote(const Point& O, double theta, double M, double E) {
-    const std::wstring text = BoltNoteText(M, E);
+    return WriteNoteText(O, theta, E, BoltNoteText(M, E));
+}
+
+bool WriteNoteText(const Point& O, double theta, double E, const std::wstring& text) {
     const Point anchor = StepAlong(O, theta, E / 2);
     const int segment = QevSgmCreateSegment(QEV_SGM_ANNOTATION, 0);
     NoteDrawnSegment(segment, true);

@@ -18,5 +18,10 @@ QevAnnotation BoltNoteRecord(const Point& anchor, const wchar_t* text, double an
 // Writes the note at the middle of the shank (O stepped by E/2 along theta), along theta, with
 // character size 3.0, into the current layer. Returns true; the host's answers are not looked at.
 bool WriteBoltNote(const Point& O, double theta, double M, double E);
+// The same note with text of its own.
+bool WriteNoteText(const Point& O, double theta, double E, const std::wstring& text);
+
+// A fastener's designation after its standard: "ISO 4762 M8×20".
+std::wstring DesignationText(const wchar_t* standard, double d, double length);
 
 }  // namespace morvel

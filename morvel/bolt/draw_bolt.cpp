@@ -5,6 +5,7 @@
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/geometry/number_text.h"
 #include "morvel/master/master.h"
+#include "morvel/settings/extension_settings.h"
 #include "morvel/settings/settings.h"
 
 #include <algorithm>
@@ -63,12 +64,6 @@ Point Midpoint(const Point& a, const Point& b) { return Point{(a.x + b.x) * 0.5,
 
 void DrawBoltChain(std::initializer_list<Point> points, const QevAttr& attr, bool closed) {
     DrawChain(points.begin(), static_cast<int>(points.size()), attr, closed);
-}
-
-void ReportMissingBolt(double M) {
-    const std::wstring text =
-        L"Morvel.xls파일에서 M" + WholeNumberText(M) + L" 볼트의 마스터 정보를 찾을 수 없습니다.";
-    QevDlgMessageBox(text.c_str());
 }
 
 struct BoltAttrs {
@@ -143,7 +138,42 @@ void DrawThread(const BoltFrame& f, const BoltSize& z, const BoltAttrs& attrs) {
     }
 }
 
+// The designation note style belongs to the fastener choice; without it every note keeps its form.
+bool NotesNameTheStandard() { return ExtensionSettings.IsFastenerChoice && ExtensionSettings.IsFastenerDesignation; }
+
+// The cylindrical head in section with its hexagon socket, cut across the socket's flats.
+void DrawSocketHead(const BoltFrame& f, const ShcsMasterRow& z, const QevAttr& attr) {
+    const Point h0 = LocalPoint(f, z.dk / 2, 0);
+    const Point hk = LocalPoint(f, z.dk / 2, -z.k);
+    const Point sk = LocalPoint(f, z.s / 2, -z.k);
+    const Point st = LocalPoint(f, z.s / 2, -z.k + z.t);
+    DrawBoltChain({h0, hk, sk, st, Mirror(f, st), Mirror(f, sk), Mirror(f, hk), Mirror(f, h0), h0}, attr, true);
+}
+
+// The shank from under the head to its 45-degree end chamfer, and the chamfer's line across.
+void DrawShank(const BoltFrame& f, const BoltSize& z, const QevAttr& attr) {
+    const Point a0 = LocalPoint(f, z.A / 2, 0);
+    const Point ae = LocalPoint(f, z.A / 2, z.E - z.B / 2);
+    const Point re = LocalPoint(f, z.A / 2 - z.B / 2, z.E);
+    DrawBoltChain({a0, ae, re, Mirror(f, re), Mirror(f, ae), Mirror(f, a0), a0}, attr, true);
+    DrawBoltChain({ae, Mirror(f, ae)}, attr, false);
+}
+
+void DrawScrewCentreLine(const BoltFrame& f, const ShcsMasterRow& z, const QevAttr& attr) {
+    const double c = SectionSettings.mCLineThruLen;
+    const Point top = LocalPoint(f, z.dk / 2, -z.k);
+    const Point end = LocalPoint(f, z.d / 2, z.l);
+    DrawBoltChain({StepAlong(Midpoint(top, Mirror(f, top)), f.along, -c), StepAlong(Midpoint(end, Mirror(f, end)), f.along, c)},
+                  attr, false);
+}
+
 }  // namespace
+
+void ReportMissingBolt(double M) {
+    const std::wstring text =
+        L"Morvel.xls파일에서 M" + WholeNumberText(M) + L" 볼트의 마스터 정보를 찾을 수 없습니다.";
+    QevDlgMessageBox(text.c_str());
+}
 
 Point MirrorPoint(const QevLine& axis, const Point& P) { return MirrorAcross(axis, AcrossAxis(axis), P); }
 
@@ -170,7 +200,13 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
         ReportMissingBolt(M);
         return false;
     }
+    DrawBoltRow(O, theta, row);
+    return true;
+}
+
+void DrawBoltRow(const Point& O, double theta, int row) {
     const BoltSize size = SizeOfRow(BoltMaster[row]);
+    const double M = size.A;
     QevLyrCreateLayer(SectionSettings.mLayerBolt);
     QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
     const BoltFrame frame(O, theta, size.E);
@@ -179,8 +215,55 @@ bool DrawBolt(const Point& O, double theta, double M, double Lmax) {
     DrawHexagonView(frame, size, attrs.head);
     DrawBoltCentreLine(frame, size, attrs.centre);
     DrawThread(frame, size, attrs);
-    if (SectionSettings.IsBoltCommentDraw) WriteBoltNote(O, theta, M, size.E);
-    return true;
+    if (!SectionSettings.IsBoltCommentDraw) return;
+    // Threaded to the head, ISO 4017; with a plain shank, ISO 4014.
+    if (NotesNameTheStandard()) WriteNoteText(O, theta, size.E, DesignationText(size.E == size.F ? L"4017" : L"4014", M, size.E));
+    else WriteBoltNote(O, theta, M, size.E);
+}
+
+void DrawSocketHeadScrew(const Point& O, double theta, const ShcsMasterRow& row, double threadInset) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame frame(O, theta, row.l);
+    const BoltAttrs attrs = AttrsFromSettings();
+    // The shank and thread as the hexagon bolt's: d, the inset, the length and the thread length.
+    BoltSize shank{};
+    shank.A = row.d;
+    shank.B = threadInset;
+    shank.E = row.l;
+    shank.F = row.b;
+    DrawSocketHead(frame, row, attrs.head);
+    DrawShank(frame, shank, attrs.bolt);
+    DrawScrewCentreLine(frame, row, attrs.centre);
+    DrawThread(frame, shank, attrs);
+    if (!SectionSettings.IsBoltCommentDraw) return;
+    if (NotesNameTheStandard()) WriteNoteText(O, theta, row.l, DesignationText(L"4762", row.d, row.l));
+    else WriteBoltNote(O, theta, row.d, row.l);
+}
+
+
+void DrawWasher(const Point& O, double theta, double from, const WasherMasterRow& row) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame f(O, theta, from + row.h);
+    const QevAttr attr = AttrsFromSettings().bolt;
+    const Point i0 = LocalPoint(f, row.d1 / 2, from), i1 = LocalPoint(f, row.d1 / 2, from + row.h);
+    const Point o0 = LocalPoint(f, row.d2 / 2, from), o1 = LocalPoint(f, row.d2 / 2, from + row.h);
+    DrawBoltChain({i0, o0, o1, i1, i0}, attr, true);
+    DrawBoltChain({Mirror(f, i0), Mirror(f, o0), Mirror(f, o1), Mirror(f, i1), Mirror(f, i0)}, attr, true);
+}
+
+// The nut's outline across its corners, and the two edges of the face towards the viewer.
+void DrawNut(const Point& O, double theta, double from, const NutMasterRow& row) {
+    QevLyrCreateLayer(SectionSettings.mLayerBolt);
+    QevLyrSetCurrentLayer(SectionSettings.mLayerBolt);
+    const BoltFrame f(O, theta, from + row.m);
+    const BoltAttrs attrs = AttrsFromSettings();
+    const Point c0 = LocalPoint(f, row.e / 2, from), c1 = LocalPoint(f, row.e / 2, from + row.m);
+    DrawBoltChain({c0, c1, Mirror(f, c1), Mirror(f, c0), c0}, attrs.bolt, true);
+    const Point e0 = LocalPoint(f, row.e / 4, from), e1 = LocalPoint(f, row.e / 4, from + row.m);
+    DrawBoltChain({e0, e1}, attrs.head, false);
+    DrawBoltChain({Mirror(f, e0), Mirror(f, e1)}, attrs.head, false);
 }
 
 }  // namespace morvel

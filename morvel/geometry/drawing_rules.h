@@ -57,6 +57,12 @@ inline double BoltEngagement(double nominalDiameter) { return 2 * nominalDiamete
 // for 35) must still take the bolt of that length, not the next shorter one.
 constexpr double kBoltLengthTolerance = 1.0 / 1000000.0;
 inline bool FitsLengthLimit(double length, double limit) { return length <= limit + kBoltLengthTolerance; }
+// A thread's root lines lie this far inside its nominal diameter on each side, together: d minus
+// the basic minor diameter d3 of ISO 68-1 (ISO 724), 1.226869 P.
+inline double ThreadInset(double pitch) { return 1.226869 * pitch; }
+// A through bolt stands out of its nut by at least this many pitches, so that the nut carries
+// every turn of its thread.
+constexpr double kNutProtrusionPitches = 2;
 // A hexagon seen on a flat: each face spans this angle on either side of the view direction.
 constexpr double kHexagonHalfFaceAngleDeg = 30;
 // A tapped through hole gets no bolt from the far side when the walk from the plan view's side

@@ -51,6 +51,8 @@ void CheckNoBolt(const Joint& j, std::vector<Finding>& out) {
 // The head must fit its seat: wider than the bore it cannot go in, nor can a tool reach it.
 void CheckHeadWidth(const Joint& j, std::vector<Finding>& out) {
     const JointStep& seat = j.seat.step;
+    // A head on the face around a through clearance rests on the plate, not in a bore.
+    if (seat.ref.list == HoleItemListKind::Thru) return;
     if (!Greater(j.bolt.headWidth, seat.diameter)) return;
     out.push_back(Make("head-wider-than-seat", seat.ref.plate, {{"C", j.bolt.headWidth}, {"seat", seat.diameter}},
                        L"볼트 머리 폭 " + Num(j.bolt.headWidth) + L" > 자리파기 Ø" + Num(seat.diameter)));
@@ -146,6 +148,8 @@ std::vector<Finding> CheckJoint(const Joint& joint, double factor) {
     CheckHeadWidth(joint, findings);
     CheckHeadProud(joint, findings);
     CheckPassedSteps(joint, findings);
+    // A through-bolted joint's thread is the nut's: the tapped step's rules do not apply.
+    if (joint.throughBolted) return findings;
     CheckBoltEnd(joint, findings);
     CheckEngagement(joint, factor, findings);
     CheckShankInThread(joint, findings);

@@ -52,6 +52,15 @@ std::vector<int> PlatesOf(const Joint& j) {
     return std::vector<int>(plates.begin(), plates.end());
 }
 
+// The parts beside the bolt, for the fastener list: only where the fastener choice put any.
+void AppendNutAndWashers(std::string& out, const Joint& j) {
+    const std::string d = JsonNumber(j.bolt.d);
+    if (j.nut.row != 0) out += ", \"nut\": {\"standard\": \"ISO 4032\", \"d\": " + d + "}";
+    const int washers = (j.headWasher.row != 0 ? 1 : 0) + (j.nutWasher.row != 0 ? 1 : 0);
+    if (washers != 0)
+        out += ", \"washers\": {\"standard\": \"ISO 7089\", \"d\": " + d + ", \"count\": " + std::to_string(washers) + "}";
+}
+
 void AppendJoint(std::string& out, const CheckedJoint& cj) {
     const Joint& j = cj.joint;
     out += "{\"plates\": [";
@@ -64,6 +73,7 @@ void AppendJoint(std::string& out, const CheckedJoint& cj) {
         out += "{\"d\": " + JsonNumber(j.bolt.d) + ", \"L\": " + JsonNumber(j.bolt.length) +
                ", \"row\": " + std::to_string(j.bolt.row) + ", \"seatPlate\": " + std::to_string(j.seat.step.ref.plate) +
                ", \"engaged\": " + JsonNumber(j.engaged) + "}";
+        AppendNutAndWashers(out, j);
     } else {
         out += "null";
     }

@@ -21,6 +21,13 @@ BoltMasterRow BoltMaster[kBoltCapacity + 1];
 // process never read.
 int TapRowCount = 0;
 int BoltRowCount = 0;
+ShcsMasterRow ShcsMaster[kShcsCapacity + 1];
+int ShcsRowCount = 0;
+NutMasterRow NutMaster[kNutCapacity + 1];
+int NutRowCount = 0;
+WasherMasterRow WasherMaster[kWasherCapacity + 1];
+int WasherRowCount = 0;
+bool FastenerSheetsRead = false;
 
 namespace {
 
@@ -114,6 +121,47 @@ std::vector<TapMasterRow> ReadTapRows(SheetCells& cells, bool& unreadable) {
     return rows;
 }
 
+std::vector<ShcsMasterRow> ReadShcsRows(SheetCells& cells, bool& unreadable) {
+    std::vector<ShcsMasterRow> rows;
+    for (int k = 1; k <= kShcsCapacity; ++k) {
+        ShcsMasterRow row;
+        double* const fields[] = {&row.d, &row.dk, &row.k, &row.s, &row.t, &row.l, &row.b};
+        for (int column = 1; column <= 7; ++column) {
+            *fields[column - 1] = ReadDimension(cells, column, k + 1, unreadable);
+            if (unreadable || *fields[column - 1] == 0) return rows;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Rows of a table of four dimensions each: the nuts and the washers.
+template <typename Row, int Capacity>
+std::vector<Row> ReadFourColumnRows(SheetCells& cells, bool& unreadable, double Row::*a, double Row::*b,
+                                    double Row::*c, double Row::*d) {
+    std::vector<Row> rows;
+    for (int k = 1; k <= Capacity; ++k) {
+        Row row;
+        double Row::*const fields[] = {a, b, c, d};
+        for (int column = 1; column <= 4; ++column) {
+            row.*fields[column - 1] = ReadDimension(cells, column, k + 1, unreadable);
+            if (unreadable || row.*fields[column - 1] == 0) return rows;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::vector<NutMasterRow> ReadNutRows(SheetCells& cells, bool& unreadable) {
+    using R = NutMasterRow;
+    return ReadFourColumnRows<R, kNutCapacity>(cells, unreadable, &R::d, &R::m, &R::s, &R::e);
+}
+
+std::vector<WasherMasterRow> ReadWasherRows(SheetCells& cells, bool& unreadable) {
+    using R = WasherMasterRow;
+    return ReadFourColumnRows<R, kWasherCapacity>(cells, unreadable, &R::d, &R::d1, &R::d2, &R::h);
+}
+
 std::unique_ptr<SheetCells> SheetSource(ZarnExcel& excel, const MasterLoadOptions& options, int columns, int capacity) {
     if (options.blockRead) return std::make_unique<BlockOfCells>(excel, columns, capacity);
     return std::make_unique<CellByCell>(excel);
@@ -138,6 +186,21 @@ void StoreBoltRows(const std::vector<BoltMasterRow>& rows) {
 void StoreTapRows(const std::vector<TapMasterRow>& rows) {
     for (std::size_t k = 0; k < rows.size(); ++k) TapMaster[k + 1] = rows[k];
     TapRowCount = static_cast<int>(rows.size());
+}
+
+void StoreShcsRows(const std::vector<ShcsMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) ShcsMaster[k + 1] = rows[k];
+    ShcsRowCount = static_cast<int>(rows.size());
+}
+
+void StoreNutRows(const std::vector<NutMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) NutMaster[k + 1] = rows[k];
+    NutRowCount = static_cast<int>(rows.size());
+}
+
+void StoreWasherRows(const std::vector<WasherMasterRow>& rows) {
+    for (std::size_t k = 0; k < rows.size(); ++k) WasherMaster[k + 1] = rows[k];
+    WasherRowCount = static_cast<int>(rows.size());
 }
 
 // An application that started but could not read the file has nothing to show the user: it is
@@ -172,6 +235,16 @@ bool LoadSheet(ZarnExcel& excel, const MasterLoadOptions& options, const wchar_t
     return true;
 }
 
+// A fastener sheet that is missing or unreadable switches off only its own feature: its table is
+// emptied after LoadSheet's message, and the main tables stay loaded.
+void LoadFastenerSheets(ZarnExcel& excel, const MasterLoadOptions& options, const std::wstring& path) {
+    if (!LoadSheet(excel, options, L"SHCS", 7, kShcsCapacity, path, ReadShcsRows, StoreShcsRows)) ShcsRowCount = 0;
+    if (!LoadSheet(excel, options, L"NUT", 4, kNutCapacity, path, ReadNutRows, StoreNutRows)) NutRowCount = 0;
+    if (!LoadSheet(excel, options, L"WASHER", 4, kWasherCapacity, path, ReadWasherRows, StoreWasherRows))
+        WasherRowCount = 0;
+    FastenerSheetsRead = true;
+}
+
 }  // namespace
 
 std::wstring MasterWorkbookPath(const std::wstring& baseFolder) {
@@ -195,6 +268,7 @@ bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options) 
     if (options.blockRead) excel.ScanSheets();
     if (!LoadSheet(excel, options, L"BOLT", 9, kBoltCapacity, path, ReadBoltRows, StoreBoltRows)) return false;
     if (!LoadSheet(excel, options, L"TAP", 2, kTapCapacity, path, ReadTapRows, StoreTapRows)) return false;
+    if (options.fasteners) LoadFastenerSheets(excel, options, path);
     excel.ShutDown();
     if (options.audit) ShowAuditFindings(AuditMaster());
     return true;

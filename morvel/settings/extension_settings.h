@@ -35,7 +35,10 @@ constexpr const wchar_t* kExtensionSubKey = L"Morvel Extensions";
     X(IsHoleNoteWords, Switch, L"0", 0, 0)                                \
     X(IsHoleChart, Switch, L"0", 0, 0)                                    \
     X(mLayerHoleChart, Integer, L"91", 0, 2147483647.0)                   \
-    X(IsHoleChartDatumFirstHole, Switch, L"0", 0, 0)
+    X(IsHoleChartDatumFirstHole, Switch, L"0", 0, 0)                      \
+    X(IsFastenerChoice, Switch, L"0", 0, 0)                               \
+    X(IsFastenerWasher, Switch, L"0", 0, 0)                               \
+    X(IsFastenerDesignation, Switch, L"0", 0, 0)
 
 enum class ExtensionSetting {
 #define MORVEL_EXTENSION_ENUM(name, kind, text, min, max) name,

@@ -47,6 +47,9 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::mLayerHoleChart), IDC_EXT_LAYER_HOLE_CHART, kEdit, IDC_EXT_IS_HOLE_CHART},
     {Row(ExtensionSetting::IsHoleChartDatumFirstHole), IDC_EXT_IS_HOLE_CHART_DATUM_FIRST_HOLE, kCheck,
      IDC_EXT_IS_HOLE_CHART},
+    {Row(ExtensionSetting::IsFastenerChoice), IDC_EXT_IS_FASTENER_CHOICE, kCheck, 0},
+    {Row(ExtensionSetting::IsFastenerWasher), IDC_EXT_IS_FASTENER_WASHER, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
+    {Row(ExtensionSetting::IsFastenerDesignation), IDC_EXT_IS_FASTENER_DESIGNATION, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
 };
 
 // Everything waits for OK; a number typed is saved as the load reads it back.

@@ -77,6 +77,7 @@ MasterLoadOptions GetMasterLoadOptions() {
     std::wstring text;
     if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsMasterBlockRead)].name, text)) options.blockRead = DecodeSwitch(text);
     if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsMasterAudit)].name, text)) options.audit = DecodeSwitch(text);
+    if (ReadSetting(kExtensionSubKey, ExtensionSettingDefaults[IndexOf(ExtensionSetting::IsFastenerChoice)].name, text)) options.fasteners = DecodeSwitch(text);
     return options;
 }
 
@@ -84,7 +85,9 @@ MasterLoadOptions GetMasterLoadOptions() {
 
 int OnCommandStart() {
     try {
-        if (BoltRowCount == 0 || TapRowCount == 0) LoadMaster(GetMasterLoadOptions());
+        const MasterLoadOptions options = GetMasterLoadOptions();
+        // The fastener sheets load once the fastener choice is switched on, with the others.
+        if (BoltRowCount == 0 || TapRowCount == 0 || (options.fasteners && !FastenerSheetsRead)) LoadMaster(options);
         if (BoltRowCount != 0 && TapRowCount != 0) {
             LoadSettings();
             for (const std::wstring& message : LoadExtensionSettings()) QevMsgPutMessage(message.c_str());

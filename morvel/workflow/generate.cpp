@@ -5,6 +5,7 @@
 #include "morvel/bolt/bolt.h"
 #include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
+#include "morvel/joint/joint.h"
 #include "morvel/joint/joint_report.h"
 #include "morvel/note/note_run.h"
 #include "morvel/section/section.h"
@@ -32,6 +33,12 @@ public:
 private:
     int layer_;
 };
+
+// With the fastener choice on, each joint gets the fastener the joint model chose for it.
+void PlaceHoleBolts(const GenerationSteps& steps, int holeRow, int n, HoleLayer* db) {
+    if (ExtensionSettings.IsFastenerChoice) DrawFasteners(BuildJoints(holeRow, n, db));
+    else steps.placeBolts(n, db);
+}
 
 }  // namespace
 
@@ -98,7 +105,7 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
         if (!FillHoleLayers(i, n, db)) break;
         if (ExtensionSettings.IsReplaceEarlier) NoteReplaceBand(i, n, db);
         if (!GenerateSections(n, db, steps)) break;
-        if (SectionSettings.IsBoltDraw) steps.placeBolts(n, db);
+        if (SectionSettings.IsBoltDraw) PlaceHoleBolts(steps, i, n, db);
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
         if (noteHoles) notes.holes.push_back(NoteHole(i, n, db, CurrentNoteStyle()));
     }

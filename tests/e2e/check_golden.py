@@ -13,6 +13,7 @@ import argparse
 import json
 import math
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -107,6 +108,10 @@ def main():
             command = [args.host_runner, args.qevhost, "run", host_path(args.session),
                        "--out", host_path(drawing), "--transcript", host_path(transcript)]
         else:
+            # An example with settings of its own (NAME.reg beside its session) starts from them.
+            own = args.session[: -len(".session.json")] + ".reg"
+            if os.path.exists(own):
+                shutil.copyfile(own, os.path.join(scratch, "HKCU.reg"))
             command = [args.qevhost, "run", args.session, "--registry", os.path.join(scratch, "HKCU.reg"),
                        "--out", drawing, "--transcript", transcript, "--png", picture]
         # Through a file: processes a host runner leaves behind would hold a pipe open.

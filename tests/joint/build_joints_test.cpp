@@ -6,12 +6,11 @@
 
 #include "morvel/joint/joint.h"
 #include "morvel/master/master.h"
+#include "tests/joint/plate_stack.h"
 #include "tests/support/host_fixture.h"
 
 namespace morvel {
 namespace {
-
-constexpr double kX = 20;
 
 class BuildJointsTest : public test_support::HostTest {
 protected:
@@ -30,26 +29,9 @@ protected:
         Plate(1, -35, -20);
         Plate(2, -65, -35);
     }
-    void Plate(int k, double minY, double maxY) {
-        db[k].layer = k;
-        db[k].box.minX = 0;
-        db[k].box.maxX = 120;
-        db[k].box.minY = minY;
-        db[k].box.maxY = maxY;
-        db[k].crossed = 1;
-    }
+    void Plate(int k, double minY, double maxY) { SetPlate(db, k, minY, maxY); }
     void Add(int k, HoleItemList& list, int type, double D, double depth, bool through) {
-        HoleItem& item = list.items[++list.count];
-        item.type = type;
-        item.layer = k;
-        item.diameter = D;
-        item.depth = depth;
-        item.through = through ? 1 : 0;
-        item.P1 = {kX, db[k].box.maxY};
-        item.P2 = {kX, db[k].box.minY};
-        item.pitch = 1.25;
-        item.axisStart = item.P1;
-        item.axisEnd = {kX, item.P1.y - depth - 6};
+        AddStep(db, k, list, type, D, depth, through);
     }
     HoleLayer db[kHoleLayerCapacity + 1];
 };

@@ -6,6 +6,7 @@ import csv
 import io
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -105,6 +106,10 @@ def main():
         for name in sorted(n for n in os.listdir(examples) if n.endswith(".session.json")):
             report = os.path.join(scratch, name + ".check.json")
             reg = os.path.join(scratch, name + ".reg")
+            # An example with settings of its own (NAME.reg beside it) is played with them.
+            own = os.path.join(examples, name[: -len(".session.json")] + ".reg")
+            if os.path.exists(own):
+                shutil.copyfile(own, reg)
             subprocess.run([os.path.abspath(args.qevhost), "run", os.path.join(examples, name), "--registry", reg, "--check", report],
                            capture_output=True, text=True, cwd=scratch)
             if not os.path.exists(report):

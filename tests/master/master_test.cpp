@@ -25,6 +25,15 @@ using morvel::BoltRowCount;
 using morvel::TapMaster;
 using morvel::TapRowCount;
 using morvel::ZarnExcel;
+using morvel::NutMaster;
+using morvel::NutMasterRow;
+using morvel::NutRowCount;
+using morvel::ShcsMaster;
+using morvel::ShcsMasterRow;
+using morvel::ShcsRowCount;
+using morvel::WasherMaster;
+using morvel::WasherMasterRow;
+using morvel::WasherRowCount;
 
 namespace {
 
@@ -446,6 +455,49 @@ TEST_F(MasterLoad, TheDefaultWorkbookReadsBackEqualToItsCsvFiles) {
         ASSERT_EQ(TapMaster[k + 1].diameter, taps[k][0]) << "tap row " << k + 1;
         ASSERT_EQ(TapMaster[k + 1].pitch, taps[k][1]) << "tap row " << k + 1;
     }
+}
+
+TEST_F(MasterLoad, TheFastenerSheetsReadOnlyWhenAskedForAndEqualToTheirCsvFiles) {
+    Install(fs::path(MORVEL_DATA_DIR) / "Morvel.xls");
+    ShcsRowCount = NutRowCount = WasherRowCount = 0;
+    ASSERT_TRUE(morvel::LoadMaster());
+    EXPECT_EQ(ShcsRowCount + NutRowCount + WasherRowCount, 0) << "not read without the fastener choice";
+    morvel::MasterLoadOptions options;
+    options.fasteners = true;
+    ASSERT_TRUE(morvel::LoadMaster(options));
+    EXPECT_TRUE(transcript_.Messages().empty());
+    const auto shcs = ReadCsv(std::string(MORVEL_DATA_DIR) + "/shcs.csv");
+    const auto nuts = ReadCsv(std::string(MORVEL_DATA_DIR) + "/nut.csv");
+    const auto washers = ReadCsv(std::string(MORVEL_DATA_DIR) + "/washer.csv");
+    ASSERT_EQ(ShcsRowCount, static_cast<int>(shcs.size()));
+    ASSERT_EQ(NutRowCount, static_cast<int>(nuts.size()));
+    ASSERT_EQ(WasherRowCount, static_cast<int>(washers.size()));
+    for (std::size_t k = 0; k < shcs.size(); ++k) {
+        const ShcsMasterRow& r = ShcsMaster[k + 1];
+        EXPECT_EQ((std::vector<double>{r.d, r.dk, r.k, r.s, r.t, r.l, r.b}), shcs[k]) << "SHCS row " << k + 1;
+    }
+    for (std::size_t k = 0; k < nuts.size(); ++k) {
+        const NutMasterRow& r = NutMaster[k + 1];
+        EXPECT_EQ((std::vector<double>{r.d, r.m, r.s, r.e}), nuts[k]) << "NUT row " << k + 1;
+    }
+    for (std::size_t k = 0; k < washers.size(); ++k) {
+        const WasherMasterRow& r = WasherMaster[k + 1];
+        EXPECT_EQ((std::vector<double>{r.d, r.d1, r.d2, r.h}), washers[k]) << "WASHER row " << k + 1;
+    }
+}
+
+TEST_F(MasterLoad, AMissingFastenerSheetSwitchesOnlyItselfOffWithOneMessage) {
+    InstallFixture("good.xls");   // BOLT and TAP only
+    ShcsRowCount = NutRowCount = WasherRowCount = 5;
+    morvel::MasterLoadOptions options;
+    options.fasteners = true;
+    EXPECT_TRUE(morvel::LoadMaster(options));
+    ExpectBoltRows(3);
+    ExpectTapRows(3);
+    EXPECT_EQ(ShcsRowCount + NutRowCount + WasherRowCount, 0);
+    EXPECT_EQ(transcript_.Messages(), (std::vector<std::string>{"messageBox: [QEV] SHCS Sheet가 없습니다.",
+                                                                "messageBox: [QEV] NUT Sheet가 없습니다.",
+                                                                "messageBox: [QEV] WASHER Sheet가 없습니다."}));
 }
 
 TEST(MasterPath, IsTheBaseFolderThenQevApMorvelXls) {

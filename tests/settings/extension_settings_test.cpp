@@ -41,6 +41,9 @@ const char kDefaultsFile[] =
     "\"IsHoleChart\"=\"0\"\n"
     "\"mLayerHoleChart\"=\"91\"\n"
     "\"IsHoleChartDatumFirstHole\"=\"0\"\n"
+    "\"IsFastenerChoice\"=\"0\"\n"
+    "\"IsFastenerWasher\"=\"0\"\n"
+    "\"IsFastenerDesignation\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
@@ -65,6 +68,9 @@ TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {
     EXPECT_FALSE(s.IsHoleChart);
     EXPECT_EQ(s.mLayerHoleChart, 91);
     EXPECT_FALSE(s.IsHoleChartDatumFirstHole);
+    EXPECT_FALSE(s.IsFastenerChoice);
+    EXPECT_FALSE(s.IsFastenerWasher);
+    EXPECT_FALSE(s.IsFastenerDesignation);
     // A second load finds everything and writes nothing.
     EXPECT_TRUE(morvel::LoadExtensionSettings().empty());
     EXPECT_EQ(FileText(), kDefaultsFile);

@@ -321,9 +321,17 @@ def golden(wine, session, qevhost=None, variation=False):
     return run.returncode == 0
 
 
+def own_settings(session):
+    """An example's settings of its own: NAME.reg beside NAME.session.json, or None."""
+    path = session[: -len(".session.json")] + ".reg"
+    return path if os.path.exists(path) else None
+
+
 def cmd_e2e(args):
     wine = winehost.Wine(args.build)
     wine.reset_settings()
+    if own_settings(args.session):
+        import_reg(wine, own_settings(args.session))
     wine.register_server()
     check(golden(wine, args.session), f"{os.path.basename(args.session)} under wine differs from the Linux golden files")
     return finish()
@@ -481,8 +489,10 @@ def cmd_base_folder(args):
 
 
 # The default workbook's load with block reads: opening, one scan of the sheet names, per sheet
-# its activation, range and values, and the quit.
-MAX_LOAD_CALLS = 20
+# read its activation, range and values, and the quit. The scan grows with the workbook's sheets:
+# 20 calls with BOLT and TAP alone, 25 with the fastener choice's SHCS, NUT and WASHER beside
+# them, which are scanned though not read while the choice is off.
+MAX_LOAD_CALLS = 25
 
 
 def calls_in(log):

@@ -24,7 +24,13 @@ constexpr const wchar_t* kExtensionSubKey = L"Morvel Extensions";
     X(mLayerJointCheck, Integer, L"89", 0, 2147483647.0)                  \
     X(mJointEngagementFactor, Number, L"1.0", 0, 10)                      \
     X(IsMasterBlockRead, Switch, L"1", 0, 0)                              \
-    X(IsMasterAudit, Switch, L"0", 0, 0)
+    X(IsMasterAudit, Switch, L"0", 0, 0)                                  \
+    X(IsHatch, Switch, L"0", 0, 0)                                        \
+    X(mHatchAngle, Number, L"45", 0, 180)                                 \
+    X(mHatchSpacing, Number, L"2.5", 0.1, 1000)                           \
+    X(m_ColorHatch, Color, L"MAINCOLOR01", 0, 0)                          \
+    X(mLTypeNameHatch, LineType, L"LINETYPE01", 0, 0)                     \
+    X(IsAssembledThread, Switch, L"0", 0, 0)
 
 enum class ExtensionSetting {
 #define MORVEL_EXTENSION_ENUM(name, kind, text, min, max) name,

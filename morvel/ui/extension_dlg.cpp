@@ -12,6 +12,8 @@ constexpr int Row(ExtensionSetting setting) { return IndexOf(setting); }
 constexpr ExtensionControlKind kCheck = ExtensionControlKind::Check;
 constexpr ExtensionControlKind kEdit = ExtensionControlKind::Edit;
 constexpr ExtensionControlKind kLabel = ExtensionControlKind::Label;
+constexpr ExtensionControlKind kColor = ExtensionControlKind::Color;
+constexpr ExtensionControlKind kLineType = ExtensionControlKind::LineType;
 
 // In tab order. A feature adds its rows here and its controls to the template.
 const ExtensionControl kControls[] = {
@@ -24,6 +26,15 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::mJointEngagementFactor), IDC_EXT_ENGAGEMENT_FACTOR, kEdit, IDC_EXT_IS_JOINT_CHECK},
     {Row(ExtensionSetting::IsMasterBlockRead), IDC_EXT_IS_MASTER_BLOCK_READ, kCheck, 0},
     {Row(ExtensionSetting::IsMasterAudit), IDC_EXT_IS_MASTER_AUDIT, kCheck, 0},
+    {Row(ExtensionSetting::IsHatch), IDC_EXT_IS_HATCH, kCheck, 0},
+    {-1, IDC_EXT_HATCH_ANGLE_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mHatchAngle), IDC_EXT_HATCH_ANGLE, kEdit, IDC_EXT_IS_HATCH},
+    {-1, IDC_EXT_HATCH_SPACING_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mHatchSpacing), IDC_EXT_HATCH_SPACING, kEdit, IDC_EXT_IS_HATCH},
+    {-1, IDC_EXT_HATCH_LINE_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::m_ColorHatch), IDC_EXT_HATCH_COLOR, kColor, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mLTypeNameHatch), IDC_EXT_HATCH_LTYPE, kLineType, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::IsAssembledThread), IDC_EXT_IS_ASSEMBLED_THREAD, kCheck, 0},
 };
 
 const ExtensionControlTable kTable{kExtensionSubKey, ExtensionSettingDefaults, kExtensionSettingCount, kControls,

@@ -30,6 +30,12 @@ const char kDefaultsFile[] =
     "\"mJointEngagementFactor\"=\"1.0\"\n"
     "\"IsMasterBlockRead\"=\"1\"\n"
     "\"IsMasterAudit\"=\"0\"\n"
+    "\"IsHatch\"=\"0\"\n"
+    "\"mHatchAngle\"=\"45\"\n"
+    "\"mHatchSpacing\"=\"2.5\"\n"
+    "\"m_ColorHatch\"=\"MAINCOLOR01\"\n"
+    "\"mLTypeNameHatch\"=\"LINETYPE01\"\n"
+    "\"IsAssembledThread\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {

@@ -2,12 +2,17 @@
 // pattern's lines, each piece drawn as a line segment of its own.
 #include "morvel/drafting/drafting.h"
 
+// Boost.Geometry 1.74's rescaling policy reads as maybe uninitialised to GCC's optimiser; it is
+// set on every path.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/multi_linestring.hpp>
 #include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <cmath>

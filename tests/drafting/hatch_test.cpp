@@ -173,6 +173,10 @@ void ExpectHatchOfMaterial(const Plate& plate, const HatchPattern& pattern) {
         const Point before{line.start.x - 1e-3 * std::cos(angle), line.start.y - 1e-3 * std::sin(angle)};
         EXPECT_FALSE(InMaterial(plate, past, 1e-4) && InMaterial(plate, before, 1e-4)) << "a piece stops short";
     }
+    // One piece per run of material: no piece ends where another of its line starts.
+    for (const HatchLine& a : lines)
+        for (const HatchLine& c : lines)
+            ASSERT_GT(std::hypot(a.end.x - c.start.x, a.end.y - c.start.y), 1e-6) << "a piece cut in two at " << a.end.x << ", " << a.end.y;
     const Box& b = plate.box;
     for (double x = b.minX + 0.3; x < b.maxX; x += 1.1) {
         for (double y = b.minY + 0.3; y < b.maxY; y += 1.1) {

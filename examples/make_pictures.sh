@@ -1,6 +1,7 @@
 #!/bin/bash
 # Pictures for the README: runs qevhost on every example session and writes the side view before
-# and after the command, as SVG and PNG, into examples/pictures/.
+# and after the command, as SVG and PNG, into examples/pictures/; "drafted" is the command's result
+# with the extension settings' hatching and assembled threads switched on.
 #
 # usage: examples/make_pictures.sh BUILD_FOLDER
 # The settings are the defaults: a registry file of its own in a temporary folder.
@@ -33,7 +34,10 @@ while read -r session window; do
 json.dump({"format": "qev-session", "version": 1, "drawing": sys.argv[1], "actions": []},
           open(sys.argv[2], "w"))' "$here/$drawing" "$scratch/$name.before.session.json"
 
-    for stage in before after; do
+    printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\SOFTWARE\Dunavex\QEV\Morvel Extensions]' '"IsHatch"="1"' '"IsAssembledThread"="1"' '' \
+        > "$scratch/$name.drafted.reg"
+    for stage in before after drafted; do
         if [[ $stage == before ]]; then
             run_session="$scratch/$name.before.session.json"
         else

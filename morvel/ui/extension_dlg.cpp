@@ -74,13 +74,21 @@ void ExtensionDlg::OnOK() {
 // Colours and line types open their pickers; the checkboxes toggle themselves, and what they
 // enable follows.
 BOOL ExtensionDlg::OnCommand(UINT id) {
+    if (id == IDC_EXT_PRESET_STANDARD || id == IDC_EXT_PRESET_DEFAULTS) {
+        presetChosen_ = true;
+        preset_ = id == IDC_EXT_PRESET_STANDARD ? LineTypePreset::DraftingStandard : LineTypePreset::Defaults;
+        return TRUE;
+    }
     if (controls_.Pick(*this, id)) return TRUE;
     if (!controls_.IsControl(id)) return FALSE;
     controls_.UpdateEnabled(*this);
     return TRUE;
 }
 
-bool ExtensionDlg::SaveToRegistry() const { return controls_.Save(); }
+bool ExtensionDlg::SaveToRegistry() const {
+    const bool saved = controls_.Save();
+    return (!presetChosen_ || SaveLineTypePreset(preset_)) && saved;
+}
 
 void RunExtensionDialog(CDialog* owner) {
     ExtensionDlg dialog(owner);

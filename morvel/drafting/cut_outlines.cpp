@@ -139,7 +139,9 @@ std::vector<PlateCut> StartPlateCuts(int n, const HoleLayer* db) {
     std::vector<PlateCut> plates(static_cast<std::size_t>(count) + 1);
     for (int p = 1; p <= count; ++p) {
         plates[p].layer = db[p].layer;
-        plates[p].outline = BoxOutline(db[p].box);
+        // A box the pick never measured is the host's empty box, inside out: no outline to hatch.
+        const Box& box = db[p].box;
+        if (box.minX < box.maxX && box.minY < box.maxY) plates[p].outline = BoxOutline(box);
     }
     return plates;
 }

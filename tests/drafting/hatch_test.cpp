@@ -251,6 +251,18 @@ TEST(Hatch, AdjacentPlatesMirrorTheAngle) {
     EXPECT_EQ(PatternOfPlate(2, 45, 2.5).spacing, 2.5);
 }
 
+// A plate whose box was never measured (the host's empty box) gets no hatch, not one over the
+// whole empty box's inside-out square.
+TEST(Hatch, AnUnmeasuredPlateGetsNone) {
+    HoleLayer db[3];
+    db[1].box = Box{};
+    db[2].box = Box{0, 0, 10, 5};
+    const std::vector<PlateCut> plates = StartPlateCuts(2, db);
+    ASSERT_EQ(plates.size(), 3u);
+    EXPECT_TRUE(HatchLines(plates[1], HatchPattern{45, 2.5}).empty());
+    EXPECT_FALSE(HatchLines(plates[2], HatchPattern{45, 2.5}).empty());
+}
+
 TEST(Hatch, APlateWithoutHolesIsHatchedWhole) {
     Plate plate;
     plate.view = Below;

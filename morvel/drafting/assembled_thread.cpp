@@ -18,18 +18,6 @@ struct ShankFrame {
     Point At(double s, double t) const { return StepAlong(StepAlong(O, left, s), along, t); }
 };
 
-// Bolt thread against the tap's full thread, as the joint model measures the engagement.
-struct Engagement {
-    double from = 0;
-    double to = 0;
-};
-
-Engagement EngagementOf(const Joint& joint) {
-    const JointBolt& bolt = joint.bolt;
-    return Engagement{std::max({bolt.length - bolt.threadLength, 0.0, joint.tap.tFace}),
-                      std::min(bolt.length, joint.tap.tFace + joint.tap.fullThreadDepth)};
-}
-
 bool ReadLine(int segment, int element, Point& a, Point& b) {
     const int* instance = QevSgmGetInstance(segment);
     if (instance == nullptr) return false;
@@ -60,7 +48,7 @@ bool OnNominal(const ShankFrame& f, double R, const Point& a, const Point& b, No
 }
 
 // The first nominal line of segment overlapping the engagement, clipped to it.
-bool FindEngagedPiece(int segment, const ShankFrame& f, double R, const Engagement& e, NominalPiece& piece) {
+bool FindEngagedPiece(int segment, const ShankFrame& f, double R, const EngagedSpan& e, NominalPiece& piece) {
     const double tolerance = 1e-6 * std::max(1.0, R);
     for (int element = QevSgmGetHeadElementId(segment); element >= 0; element = QevElmGetNextElementId(element)) {
         Point a{0, 0}, b{0, 0};
@@ -116,7 +104,7 @@ SegmentIdList& ListOf(CreatedSegments& records, HoleItemListKind kind) {
 
 // Every segment of list with its engaged nominal lines cut out; a segment is looked at again
 // after each cut, for a second line on the other side or a second piece.
-void TrimList(SegmentIdList& list, const ShankFrame& f, double R, const Engagement& e) {
+void TrimList(SegmentIdList& list, const ShankFrame& f, double R, const EngagedSpan& e) {
     SegmentIdList result;
     result.drillPoints = list.drillPoints;
     std::vector<int> pending(list.rbegin(), list.rend());
@@ -147,7 +135,7 @@ void TrimEngagedThreads(const std::vector<Joint>& joints, int n, std::vector<Cre
         const HoleItemRef& ref = joint.tap.step.ref;
         if (ref.plate < 1 || ref.plate > n || ref.plate >= static_cast<int>(tables.size())) continue;
         if (ref.item < 1 || ref.item >= kCreatedSegmentRecords) continue;
-        const Engagement e = EngagementOf(joint);
+        const EngagedSpan e = EngagedSpanOf(joint.tap, joint.bolt);
         if (!(e.to > e.from)) continue;
         const ShankFrame f{joint.O, DirectionOf(joint.theta), DirectionOf(joint.theta + HalfPi())};
         TrimList(ListOf(tables[ref.plate].records[ref.item], ref.list), f, joint.tap.nominal * 0.5, e);

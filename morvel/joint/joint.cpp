@@ -107,14 +107,17 @@ std::vector<JointStep> PassedSteps(const HoleLayer* db, int n, const Joint& join
     return passed;
 }
 
-// Bolt thread [max(L - F, 0), L] against the tap's full thread [max(tFace, 0), tFace + depth].
 double EngagedLength(const JointTap& tap, const JointBolt& bolt) {
-    const double from = std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace});
-    const double to = std::min(bolt.length, tap.tFace + tap.fullThreadDepth);
-    return std::max(0.0, to - from);
+    const EngagedSpan span = EngagedSpanOf(tap, bolt);
+    return std::max(0.0, span.to - span.from);
 }
 
 }  // namespace
+
+EngagedSpan EngagedSpanOf(const JointTap& tap, const JointBolt& bolt) {
+    return EngagedSpan{std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace}),
+                       std::min(bolt.length, tap.tFace + tap.fullThreadDepth)};
+}
 
 const HoleItem* ItemAt(const HoleLayer* db, int n, const HoleItemRef& ref) {
     if (db == nullptr || ref.plate < 1 || ref.plate > std::min(n, kHoleLayerCapacity)) return nullptr;

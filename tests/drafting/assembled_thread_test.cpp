@@ -78,6 +78,20 @@ struct Case {
     double length, threadLength;
 };
 
+// An M8 tapped step 10 deep from y = 0 down into a plate 15 thick.
+HoleItem M8Tap(bool through, double chamfer) {
+    HoleItem item;
+    item.type = 401;
+    item.diameter = 8;
+    item.depth = 10;
+    item.through = through ? 1 : 0;
+    item.chamfer1 = chamfer;
+    item.chamfer2 = through ? chamfer : 0;
+    item.P1 = {0, 0};
+    item.P2 = {0, -15};
+    return item;
+}
+
 class AssembledThreadTest : public test_support::HostTest {
 protected:
     void SetUp() override {
@@ -99,15 +113,7 @@ TEST_F(AssembledThreadTest, NominalLinesGiveWayAlongTheEngagementOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ResetHostAndTranscript();
-        HoleItem item;
-        item.type = 401;
-        item.diameter = 8;
-        item.depth = 10;
-        item.through = c.through ? 1 : 0;
-        item.chamfer1 = c.chamfer;
-        item.chamfer2 = c.through ? c.chamfer : 0;
-        item.P1 = {0, 0};
-        item.P2 = {0, -15};
+        HoleItem item = M8Tap(c.through, c.chamfer);
         std::vector<CreatedSegmentTable> tables(2);
         SegmentIdList& list = tables[1].records[1].up;
         ASSERT_TRUE(DrawTapSection(item, list));
@@ -150,12 +156,7 @@ TEST_F(AssembledThreadTest, NominalLinesGiveWayAlongTheEngagementOnly) {
 }
 
 TEST_F(AssembledThreadTest, NoBoltOrNoEngagementLeavesTheLines) {
-    HoleItem item;
-    item.type = 401;
-    item.diameter = 8;
-    item.depth = 10;
-    item.P1 = {0, 0};
-    item.P2 = {0, -15};
+    HoleItem item = M8Tap(false, 0);
     std::vector<CreatedSegmentTable> tables(2);
     SegmentIdList& list = tables[1].records[1].up;
     ASSERT_TRUE(DrawTapSection(item, list));

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Every example session with hatching and assembled threads switched on, in both host modes:
 the run ends well, each plate carries hatch lines on its layer (single lines, none of them on a
-bolt's layer), the engaged thread lines are gone, and the DXF holds the same lines. With the
+bolt's layer, drawn after everything else), what the assembled threads take away lies on a bolt's
+shank line and nothing else changes, and the DXF holds the same lines. With the
 switches off the run draws what it draws today (the golden results test that byte for byte)."""
 import json
 import os
@@ -49,6 +50,77 @@ def lines_of(result):
     return found
 
 
+def carrier_spans(lines):
+    """Axis-parallel lines by carrier ("x"/"y", constant, layer) as merged [a, b] spans; the
+    others as they are."""
+    spans, other = {}, []
+    for _, layer, a, b in lines:
+        if abs(a[0] - b[0]) < 1e-9:
+            spans.setdefault(("x", round(a[0], 6), layer), []).append(sorted((a[1], b[1])))
+        elif abs(a[1] - b[1]) < 1e-9:
+            spans.setdefault(("y", round(a[1], 6), layer), []).append(sorted((a[0], b[0])))
+        else:
+            other.append((layer, tuple(round(v, 9) for v in a + b)))
+    for key, items in spans.items():
+        items.sort()
+        merged = []
+        for lo, hi in items:
+            if merged and lo <= merged[-1][1] + 1e-9:
+                merged[-1][1] = max(merged[-1][1], hi)
+            else:
+                merged.append([lo, hi])
+        spans[key] = merged
+    return spans, sorted(other)
+
+
+def minus(spans, cuts):
+    """The parts of spans that cuts do not cover."""
+    out = []
+    for lo, hi in spans:
+        pieces = [[lo, hi]]
+        for clo, chi in cuts:
+            pieces = [p for q in pieces for p in ([[q[0], min(q[1], clo)]] if q[0] < clo - 1e-9 else []) +
+                      ([[max(q[0], chi), q[1]]] if q[1] > chi + 1e-9 else [])]
+        out += pieces
+    return [p for p in out if p[1] - p[0] > 1e-6]
+
+
+def bolt_boxes(result):
+    """The box of each bolt's closed outline (layer 88): head, shank and the end's chamfer."""
+    boxes = []
+    for seg in result["segments"]:
+        if seg["layer"] != 88 or not seg.get("closed"):
+            continue
+        points = [p for e in seg["elements"] if "line" in e for p in (e["line"]["start"], e["line"]["end"])]
+        xs, ys = [p[0] for p in points], [p[1] for p in points]
+        boxes.append((min(xs), min(ys), max(xs), max(ys)))
+    return boxes
+
+
+def check_assembled(tag, off, on):
+    """What the assembled threads took away lies on a bolt's shank line, within the bolt's length
+    (its end's chamfer included, as the engaged length is); nothing was added and every other
+    line stands."""
+    before, before_other = carrier_spans(lines_of(off))
+    after, after_other = carrier_spans(lines_of(on))
+    check(before_other == after_other, f"{tag}: a slanted line changed")
+    boxes = bolt_boxes(off)
+    removed = 0
+    for key, spans in before.items():
+        gone = minus(spans, after.get(key, []))
+        check(not minus(after.get(key, []), spans), f"{tag}: lines added on {key}")
+        for lo, hi in gone:
+            removed += 1
+            axis, c, layer = key
+            inside = any((x0 - 1e-6 <= c <= x1 + 1e-6 and y0 - 1e-6 <= lo and hi <= y1 + 1e-6) if axis == "x" else
+                         (y0 - 1e-6 <= c <= y1 + 1e-6 and x0 - 1e-6 <= lo and hi <= x1 + 1e-6)
+                         for x0, y0, x1, y1 in boxes)
+            # The bolt's own line runs on the same carrier: the piece was on its nominal diameter.
+            on_shank = (axis, c, 88) in before
+            check(layer != 88 and inside and on_shank, f"{tag}: [{lo}, {hi}] gone from {key}, not beside a bolt")
+    return removed
+
+
 def main():
     qevhost = sys.argv[1]
     sessions = sorted(n for n in os.listdir(EXAMPLES) if n.endswith(".session.json"))
@@ -71,6 +143,9 @@ def main():
                 check({s["layer"] for s in hatch} <= plate_layers, f"{tag}: hatch off the plates' layers")
                 check([s for s in hatched["segments"] if s["id"] <= last] == off["segments"],
                       f"{tag}: hatching changed what was drawn before it")
+                assembled, _, _ = play(qevhost, session, folder, {"IsAssembledThread": "1"}, varied)
+                bolted = any(s["layer"] == 88 for s in off["segments"])
+                check(check_assembled(tag, off, assembled) > 0 or not bolted, f"{tag}: no thread line gave way to a bolt")
                 on, events, dxf = play(qevhost, session, folder, {"IsHatch": "1", "IsAssembledThread": "1"}, varied)
                 check(not [e for e in events if e["kind"] in ("messageBox", "error")],
                       f"{tag}: messages {[e for e in events if e['kind'] in ('messageBox', 'error')]}")

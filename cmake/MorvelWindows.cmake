@@ -6,13 +6,13 @@ add_compile_options(-g)
 set(CMAKE_SHARED_LIBRARY_PREFIX "")
 set(CMAKE_IMPORT_LIBRARY_PREFIX "lib")
 
-# nlohmann-json and CLI11 are header-only: their Debian headers serve the cross compiler as they
+# nlohmann-json, CLI11 and Boost.Geometry are header-only: their Debian headers serve the cross compiler as they
 # are, seen through a folder of their own so that no other Linux header is on its include path.
 set(MORVEL_SHARED_HEADERS ${CMAKE_BINARY_DIR}/shared-headers)
 file(MAKE_DIRECTORY ${MORVEL_SHARED_HEADERS})
-foreach(dir nlohmann CLI)
+foreach(dir nlohmann CLI boost)
   if(NOT EXISTS /usr/include/${dir})
-    message(FATAL_ERROR "/usr/include/${dir} is missing (packages nlohmann-json3-dev, libcli11-dev)")
+    message(FATAL_ERROR "/usr/include/${dir} is missing (packages nlohmann-json3-dev, libcli11-dev, libboost-dev)")
   endif()
   file(CREATE_LINK /usr/include/${dir} ${MORVEL_SHARED_HEADERS}/${dir} SYMBOLIC)
 endforeach()
@@ -22,6 +22,8 @@ add_library(nlohmann_json::nlohmann_json ALIAS morvel_nlohmann_json)
 add_library(morvel_cli11 INTERFACE)
 target_include_directories(morvel_cli11 SYSTEM INTERFACE ${MORVEL_SHARED_HEADERS})
 add_library(CLI11::CLI11 ALIAS morvel_cli11)
+add_library(morvel_boost_geometry INTERFACE)
+target_include_directories(morvel_boost_geometry SYSTEM INTERFACE ${MORVEL_SHARED_HEADERS})
 
 set(MORVEL_WINDOWS_DIR ${CMAKE_CURRENT_LIST_DIR}/windows)
 

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Pictures for the README: runs qevhost on every example session and writes the side view before
-# and after the command, as SVG and PNG, into examples/pictures/.
+# and after the command, as SVG and PNG, into examples/pictures/; "drafted" is the command's result
+# with the extension settings' hatching and assembled threads switched on; "standard" (the typical
+# example only) the same with the drafting standard's line types of the extension dialog's preset.
 #
 # usage: examples/make_pictures.sh BUILD_FOLDER
 # The settings are the defaults (a registry file of its own in a temporary folder), or those of
@@ -34,10 +36,23 @@ while read -r session window; do
 json.dump({"format": "qev-session", "version": 1, "drawing": sys.argv[1], "actions": []},
           open(sys.argv[2], "w"))' "$here/$drawing" "$scratch/$name.before.session.json"
 
-    # A session with settings of its own (NAME.reg beside it) starts from them, the others from none.
+    # A session with settings of its own (NAME.reg beside it, values of the extension key) starts
+    # from them, the others from none; "drafted" and "standard" add the drafting switches to them.
+    own=()
+    if [[ -f "$here/$name.reg" ]]; then mapfile -t own < <(grep '^"' "$here/$name.reg"); fi
     for stage in before after; do
         rm -f -- "$scratch/$name.$stage.reg"
         if [[ -f "$here/$name.reg" ]]; then cp -- "$here/$name.reg" "$scratch/$name.$stage.reg"; fi
+    done
+    printf '%s\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\SOFTWARE\Dunavex\QEV\Morvel Extensions]' '"IsHatch"="1"' '"IsAssembledThread"="1"' \
+        "${own[@]}" '' > "$scratch/$name.drafted.reg"
+    { cat "$scratch/$name.drafted.reg"
+      printf '%s\n' '[HKEY_CURRENT_USER\SOFTWARE\Dunavex\QEV\Morvel]' '"mLTypeNameTapDown"="LINETYPE01"' \
+          '"mLTypeNameCenterLine"="LINETYPE06"' '"mLTypeNameBoltHead"="LINETYPE01"' ''; } > "$scratch/$name.standard.reg"
+    stages="before after drafted"
+    [[ $name == plates ]] && stages="$stages standard"
+    for stage in $stages; do
         if [[ $stage == before ]]; then
             run_session="$scratch/$name.before.session.json"
         else

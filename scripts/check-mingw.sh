@@ -12,11 +12,15 @@ trap 'rm -rf "$generated"' EXIT
 /usr/bin/python3 "$root/scripts/rc_templates.py" "$root/morvel/ui/Morvel.rc" "$root/morvel/ui/resource.h" \
   "$generated/ui_templates.inc" || exit 1
 
+# Boost.Geometry's headers, seen through a folder that holds nothing else of /usr/include.
+mkdir -p "$generated/shared-headers"
+ln -s /usr/include/boost "$generated/shared-headers/boost"
+
 failed=0
 count=0
 while IFS= read -r src; do
   count=$((count + 1))
-  if ! out=$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$root" -I"$generated" "$src" 2>&1); then
+  if ! out=$("$cxx" -std=c++17 -fsyntax-only -Wall -Wextra -Werror -I"$root" -I"$generated" -isystem "$generated/shared-headers" "$src" 2>&1); then
     echo "FAILED: ${src#$root/}"
     echo "$out" | head -n 20
     failed=$((failed + 1))

@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev rapidjson-dev
   libfreexl-dev libdxflib-dev libcairo2-dev libpng-dev fonts-noto-cjk fonts-dejavu-core fonts-symbola
-  libxlsxwriter-dev libutfcpp-dev libstb-dev
+  libxlsxwriter-dev libutfcpp-dev libstb-dev libboost-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 mingw-w64-tools
   wine64 wine xvfb xauth fonts-nanum

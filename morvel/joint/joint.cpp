@@ -227,9 +227,8 @@ bool BuildThroughJoint(int holeRow, int n, const HoleLayer* db, Joint& joint) {
 }
 
 double EngagedThread(const JointTap& tap, const JointBolt& bolt) {
-    const double from = std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace});
-    const double to = std::min(bolt.length, tap.tFace + tap.fullThreadDepth);
-    return std::max(0.0, to - from);
+    const EngagedSpan span = EngagedSpanOf(tap, bolt);
+    return std::max(0.0, span.to - span.from);
 }
 
 JointBolt HexagonBoltOf(int row) {
@@ -264,6 +263,11 @@ JointBolt SocketHeadScrewOf(int row) {
 double TapDrillCylinderDepth(double depth, double nominal, double pitch) {
     const double runOut = pitch / (std::tan(Radians(kThreadRunOutAngleDeg)) * 2);
     return depth + runOut + TapDrillOverrun(nominal);
+}
+
+EngagedSpan EngagedSpanOf(const JointTap& tap, const JointBolt& bolt) {
+    return EngagedSpan{std::max({bolt.length - bolt.threadLength, 0.0, tap.tFace}),
+                       std::min(bolt.length, tap.tFace + tap.fullThreadDepth)};
 }
 
 const HoleItem* ItemAt(const HoleLayer* db, int n, const HoleItemRef& ref) {

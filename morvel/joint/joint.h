@@ -92,7 +92,16 @@ struct Joint {
     JointNut nut;
 };
 
+// The t interval where the bolt's thread engages: its thread [max(L - F, 0), L] against the tap's
+// full thread [max(tFace, 0), tFace + depth]; empty when to <= from.
+struct EngagedSpan {
+    double from = 0;
+    double to = 0;
+};
+
 // ---- free functions ----
+
+EngagedSpan EngagedSpanOf(const JointTap& tap, const JointBolt& bolt);
 
 // Every joint of the hole in hole-table row holeRow, whose items db[1 .. n] hold: one per bolt the
 // search places, one per tapped step whose search placed none. Draws nothing.

@@ -38,7 +38,13 @@ constexpr const wchar_t* kExtensionSubKey = L"Morvel Extensions";
     X(IsHoleChartDatumFirstHole, Switch, L"0", 0, 0)                      \
     X(IsFastenerChoice, Switch, L"0", 0, 0)                               \
     X(IsFastenerWasher, Switch, L"0", 0, 0)                               \
-    X(IsFastenerDesignation, Switch, L"0", 0, 0)
+    X(IsFastenerDesignation, Switch, L"0", 0, 0)                          \
+    X(IsHatch, Switch, L"0", 0, 0)                                        \
+    X(mHatchAngle, Number, L"45", 0, 180)                                 \
+    X(mHatchSpacing, Number, L"2.5", 0.1, 1000)                           \
+    X(m_ColorHatch, Color, L"MAINCOLOR01", 0, 0)                          \
+    X(mLTypeNameHatch, LineType, L"LINETYPE01", 0, 0)                     \
+    X(IsAssembledThread, Switch, L"0", 0, 0)
 
 enum class ExtensionSetting {
 #define MORVEL_EXTENSION_ENUM(name, kind, text, min, max) name,

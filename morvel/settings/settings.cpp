@@ -228,4 +228,31 @@ bool WriteSettings(const std::wstring& subKey, const std::vector<SettingText>& v
     return platform::WriteTextValues(key, batch) == platform::RegResult::Found;
 }
 
+namespace {
+
+// LINETYPE01 is solid (host code 0), LINETYPE06 the long chain (host code 2).
+struct PresetLineType {
+    Setting setting;
+    const wchar_t* standard;
+};
+constexpr PresetLineType kPresetLineTypes[] = {
+    {Setting::mLTypeNameSection, L"LINETYPE01"},   {Setting::mLTypeNameTap, L"LINETYPE01"},
+    {Setting::mLTypeNameTapDown, L"LINETYPE01"},   {Setting::mLTypeNameCenterLine, L"LINETYPE06"},
+    {Setting::mLTypeNameBolt, L"LINETYPE01"},      {Setting::mLTypeNameBoltDown, L"LINETYPE01"},
+    {Setting::mLTypeNameBoltHead, L"LINETYPE01"},
+};
+
+}  // namespace
+
+std::vector<SettingText> LineTypePresetTexts(LineTypePreset preset) {
+    std::vector<SettingText> texts;
+    for (const PresetLineType& row : kPresetLineTypes) {
+        const SettingDefault& setting = SettingDefaults[IndexOf(row.setting)];
+        texts.push_back(SettingText{setting.name, preset == LineTypePreset::Defaults ? setting.text : row.standard});
+    }
+    return texts;
+}
+
+bool SaveLineTypePreset(LineTypePreset preset) { return WriteSettings(kSubKey, LineTypePresetTexts(preset)); }
+
 }  // namespace morvel

@@ -146,4 +146,13 @@ struct SettingText {
 };
 bool WriteSettings(const std::wstring& subKey, const std::vector<SettingText>& values);
 
+// Which keys the seven line-type settings take: their defaults, or the drafting standard's
+// conventions (ISO 128, ISO 6410: every visible edge of a section continuous, centre lines
+// long-dash-dot).
+enum class LineTypePreset { Defaults, DraftingStandard };
+// The seven line-type settings' texts under the preset, in load order.
+std::vector<SettingText> LineTypePresetTexts(LineTypePreset preset);
+// Writes them under the main settings' key in one save; true when all were written.
+bool SaveLineTypePreset(LineTypePreset preset);
+
 }  // namespace morvel

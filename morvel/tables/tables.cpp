@@ -8,6 +8,7 @@ int HoleCount = 0;
 
 SideViewPlate SideViewTable[kSideViewCapacity + 1];
 int SideViewCount = 0;
+std::vector<std::uint32_t> HatchSegmentList;
 int CurrentViewOrientation = Above;
 
 HoleLayer HoleLayerDB[kHoleLayerCapacity + 1];

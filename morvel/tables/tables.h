@@ -86,4 +86,8 @@ struct CreatedSegmentTable {
     CreatedSegments records[kCreatedSegmentRecords];
 };
 
+// ---- hatch lines ----
+// The segments the last run's hatching drew, one per hatch line, in drawing order.
+extern std::vector<std::uint32_t> HatchSegmentList;
+
 }  // namespace morvel

@@ -19,6 +19,8 @@ constexpr int Row(ExtensionSetting setting) { return IndexOf(setting); }
 constexpr ExtensionControlKind kCheck = ExtensionControlKind::Check;
 constexpr ExtensionControlKind kEdit = ExtensionControlKind::Edit;
 constexpr ExtensionControlKind kLabel = ExtensionControlKind::Label;
+constexpr ExtensionControlKind kColor = ExtensionControlKind::Color;
+constexpr ExtensionControlKind kLineType = ExtensionControlKind::LineType;
 
 // In tab order. A feature adds its rows here and its controls to the template.
 const ExtensionControl kControls[] = {
@@ -50,6 +52,15 @@ const ExtensionControl kControls[] = {
     {Row(ExtensionSetting::IsFastenerChoice), IDC_EXT_IS_FASTENER_CHOICE, kCheck, 0},
     {Row(ExtensionSetting::IsFastenerWasher), IDC_EXT_IS_FASTENER_WASHER, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
     {Row(ExtensionSetting::IsFastenerDesignation), IDC_EXT_IS_FASTENER_DESIGNATION, kCheck, IDC_EXT_IS_FASTENER_CHOICE},
+    {Row(ExtensionSetting::IsHatch), IDC_EXT_IS_HATCH, kCheck, 0},
+    {-1, IDC_EXT_HATCH_ANGLE_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mHatchAngle), IDC_EXT_HATCH_ANGLE, kEdit, IDC_EXT_IS_HATCH},
+    {-1, IDC_EXT_HATCH_SPACING_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mHatchSpacing), IDC_EXT_HATCH_SPACING, kEdit, IDC_EXT_IS_HATCH},
+    {-1, IDC_EXT_HATCH_LINE_LABEL, kLabel, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::m_ColorHatch), IDC_EXT_HATCH_COLOR, kColor, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::mLTypeNameHatch), IDC_EXT_HATCH_LTYPE, kLineType, IDC_EXT_IS_HATCH},
+    {Row(ExtensionSetting::IsAssembledThread), IDC_EXT_IS_ASSEMBLED_THREAD, kCheck, 0},
 };
 
 // Everything waits for OK; a number typed is saved as the load reads it back.
@@ -94,13 +105,21 @@ void ExtensionDlg::OnOK() {
 // Colours and line types open their pickers; the checkboxes toggle themselves, and what they
 // enable follows.
 BOOL ExtensionDlg::OnCommand(UINT id) {
+    if (id == IDC_EXT_PRESET_STANDARD || id == IDC_EXT_PRESET_DEFAULTS) {
+        presetChosen_ = true;
+        preset_ = id == IDC_EXT_PRESET_STANDARD ? LineTypePreset::DraftingStandard : LineTypePreset::Defaults;
+        return TRUE;
+    }
     const SettingControl* row = controls_.Command(*this, id);
     if (row == nullptr) return FALSE;
     if (row->kind == SettingControlKind::Check) controls_.UpdateEnabled(*this);
     return TRUE;
 }
 
-bool ExtensionDlg::SaveToRegistry() const { return controls_.Save(); }
+bool ExtensionDlg::SaveToRegistry() const {
+    const bool saved = controls_.Save();
+    return (!presetChosen_ || SaveLineTypePreset(preset_)) && saved;
+}
 
 void RunExtensionDialog(CDialog* owner) {
     ExtensionDlg dialog(owner);

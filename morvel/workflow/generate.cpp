@@ -3,6 +3,7 @@
 #include "morvel/workflow/workflow.h"
 
 #include "morvel/bolt/bolt.h"
+#include "morvel/drafting/drafting.h"
 #include "morvel/geometry/check.h"
 #include "morvel/geometry/drawing_rules.h"
 #include "morvel/joint/joint.h"
@@ -90,26 +91,54 @@ bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps) {
     return true;
 }
 
+bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps, std::vector<CreatedSegmentTable>& tables) {
+    tables.assign(static_cast<std::size_t>(n) + 1, CreatedSegmentTable{});
+    for (int p = 1; p <= n; ++p) {
+        if (!GeneratePlate(steps, db[p], tables[p])) return false;
+    }
+    return true;
+}
+
 void GenerateHoles(int n, HoleLayer* db) { GenerateHoles(n, db, DefaultGenerationSteps()); }
 
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
     const CurrentLayerHold userLayer;
     // The check reads what was placed and draws nothing but its optional markers.
     const bool checkJoints = SectionSettings.IsBoltDraw && ExtensionSettings.IsJointCheck;
+    // Both drafting extensions draw on the merged section and read the hole's joints.
+    const bool assemble = SectionSettings.IsSectionDraw && SectionSettings.IsBoltDraw && ExtensionSettings.IsAssembledThread;
+    const bool hatch = SectionSettings.IsSectionDraw && ExtensionSettings.IsHatch;
+    std::vector<PlateCut> cuts = hatch ? StartPlateCuts(n, db) : std::vector<PlateCut>{};
+    std::vector<CreatedSegmentTable> tables;
     JointCheckRun jointCheck;
     ClearDrawnSegments();
     // Notes and chart are drawn after the last hole: holes of one kind share one note.
     const bool noteHoles = HoleNotesWanted();
     HoleNoteRun notes;
-    for (int i = 1; i <= HoleCount; ++i) {
-        if (!FillHoleLayers(i, n, db)) break;
+    bool complete = true;
+    for (int i = 1; i <= HoleCount && complete; ++i) {
+        complete = FillHoleLayers(i, n, db);
+        if (!complete) break;
         if (ExtensionSettings.IsReplaceEarlier) NoteReplaceBand(i, n, db);
-        if (!GenerateSections(n, db, steps)) break;
+        complete = GenerateSections(n, db, steps, tables);
+        if (!complete) break;
         if (SectionSettings.IsBoltDraw) PlaceHoleBolts(steps, i, n, db);
+        if (assemble || hatch) {
+            const std::vector<Joint> joints = SectionSettings.IsBoltDraw ? BuildJoints(i, n, db) : std::vector<Joint>{};
+            if (assemble) TrimEngagedThreads(joints, n, tables);
+            if (hatch) GatherHoleCuts(n, db, joints, cuts);
+        }
         if (checkJoints) CheckHoleJoints(i, n, db, jointCheck);
         if (noteHoles) notes.holes.push_back(NoteHole(i, n, db, CurrentNoteStyle()));
     }
     if (checkJoints) FinishJointCheck(jointCheck);
+    // A run that stopped part-way leaves its plates unhatched rather than hatched over a hole.
+    HatchSegmentList.clear();
+    if (hatch && complete) {
+        const ExtensionSettingsRecord& x = ExtensionSettings;
+        HatchSegmentList = DrawHatching(cuts, x.mHatchAngle, x.mHatchSpacing, QevAttr{x.m_ColorHatch, x.mLTypeNameHatch, 0});
+    }
+    // After the hatching, so that a re-run finds its hatch lines among the earlier output too.
     if (IsRerunAware()) SettleEarlierOutput();
     if (noteHoles) FinishHoleNotes(notes);
 }

@@ -111,6 +111,8 @@ bool DrawSectionFigure(const GenerationSteps& steps, HoleItem& item, SegmentIdLi
 bool GeneratePlate(const GenerationSteps& steps, HoleLayer& plate, CreatedSegmentTable& table);
 bool GenerateSections(int n, HoleLayer* db);
 bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps);
+// The same, keeping each plate's created segments (tables[1 .. n]) for the steps after the bolts.
+bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps, std::vector<CreatedSegmentTable>& tables);
 // Every hole of the hole table in turn; the user's current layer is current again afterwards.
 void GenerateHoles(int n, HoleLayer* db);
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps);

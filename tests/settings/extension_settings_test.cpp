@@ -44,6 +44,12 @@ const char kDefaultsFile[] =
     "\"IsFastenerChoice\"=\"0\"\n"
     "\"IsFastenerWasher\"=\"0\"\n"
     "\"IsFastenerDesignation\"=\"0\"\n"
+    "\"IsHatch\"=\"0\"\n"
+    "\"mHatchAngle\"=\"45\"\n"
+    "\"mHatchSpacing\"=\"2.5\"\n"
+    "\"m_ColorHatch\"=\"MAINCOLOR01\"\n"
+    "\"mLTypeNameHatch\"=\"LINETYPE01\"\n"
+    "\"IsAssembledThread\"=\"0\"\n"
     "\n";
 
 TEST_F(ExtensionSettingsTest, FirstLoadWritesTheDefaultsUnderTheirOwnKeyOnly) {

@@ -120,6 +120,46 @@ TEST_F(ExtensionDlgTest, OkSavesOnlyWhatChangedInOneWrite) {
     EXPECT_EQ(Stored(L"IsSectionDraw"), L"<absent>");   // the main key is not touched
 }
 
+// The preset buttons choose the main settings' seven line types; OK saves them under the main key
+// with the drafting standard's keys or the defaults, Cancel saves nothing.
+TEST_F(ExtensionDlgTest, ThePresetButtonsSetTheMainLineTypesOnOk) {
+    const auto main = [](const wchar_t* name) {
+        std::wstring text = L"<absent>";
+        morvel::ReadSetting(L"Morvel", name, text);
+        return text;
+    };
+    const wchar_t* const names[] = {L"mLTypeNameSection", L"mLTypeNameTap", L"mLTypeNameTapDown", L"mLTypeNameCenterLine",
+                                    L"mLTypeNameBolt", L"mLTypeNameBoltDown", L"mLTypeNameBoltHead"};
+    // LINETYPE01 is solid, LINETYPE06 the long chain (the line-type table's host codes 0 and 2).
+    const wchar_t* const standard[] = {L"LINETYPE01", L"LINETYPE01", L"LINETYPE01", L"LINETYPE06",
+                                       L"LINETYPE01", L"LINETYPE01", L"LINETYPE01"};
+    const wchar_t* const defaults[] = {L"LINETYPE01", L"LINETYPE01", L"LINETYPE05", L"LINETYPE02",
+                                       L"LINETYPE01", L"LINETYPE01", L"LINETYPE05"};
+    QueueDialogActions({Click(IDC_EXT_PRESET_STANDARD), Click(IDCANCEL)});
+    {
+        ExtensionDlg dialog;
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    for (const wchar_t* name : names) EXPECT_EQ(main(name), L"<absent>");
+    QueueDialogActions({Click(IDC_EXT_PRESET_DEFAULTS), Click(IDC_EXT_PRESET_STANDARD), Click(IDOK)});
+    {
+        ExtensionDlg dialog;
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(dialog.SaveToRegistry());
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(main(names[i]), standard[i]) << platform::ToUtf8(names[i]);
+    ASSERT_TRUE(morvel::LoadSettings());
+    EXPECT_EQ(morvel::SectionSettings.mLTypeNameCenterLine, 2);
+    EXPECT_EQ(morvel::SectionSettings.mLTypeNameTapDown, 0);
+    QueueDialogActions({Click(IDC_EXT_PRESET_DEFAULTS), Click(IDOK)});
+    {
+        ExtensionDlg dialog;
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_TRUE(dialog.SaveToRegistry());
+    }
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(main(names[i]), defaults[i]) << platform::ToUtf8(names[i]);
+}
+
 TEST_F(ExtensionDlgTest, AValueOutsideItsRangeKeepsTheDialogOpenWithAMessage) {
     struct Case {
         const char* control;

@@ -1096,6 +1096,42 @@ def cmd_hole_chart(args):
     return finish()
 
 
+def drawn_lines(drawing):
+    """Every line of a result drawing as (layer, start, end), rounded to the tests' 1e-6."""
+    return sorted((seg["layer"], tuple(round(v, 6) for v in e["line"]["start"] + e["line"]["end"]))
+                  for seg in drawing["segments"] for e in seg.get("elements", []) if "line" in e)
+
+
+def cmd_drafting(args):
+    """Every example with hatching and assembled threads on through Morvel.dll and qevhost.exe:
+    the same lines as the Linux host draws (Boost.Geometry in the DLL as on Linux)."""
+    wine = winehost.Wine(args.build)
+    wine.register_server()
+    switches = {"IsHatch": "1", "IsAssembledThread": "1"}
+    reg_text = ("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Dunavex\\QEV\\Morvel Extensions]\n" +
+                "".join(f'"{k}"="{v}"\n' for k, v in switches.items()) + "\n")
+    examples = os.path.join(SOURCE, "examples")
+    sessions = sorted(n for n in os.listdir(examples) if n.endswith(".session.json"))
+    try:
+        with tempfile.TemporaryDirectory() as scratch:
+            for name in sessions:
+                wine.reset_settings()
+                for key, value in switches.items():
+                    wine.reg("add", winehost.EXTENSION_KEY, "/v", key, "/t", "REG_SZ", "/d", value, "/f")
+                code, result, _ = play(wine, os.path.join(examples, name), scratch)
+                if not check(code == 0 and result is not None, f"{name}: qevhost.exe exited with {code}"):
+                    continue
+                linux, _ = play_linux(args.linux_qevhost, os.path.join(examples, name), scratch, reg_text)
+                wine_lines, linux_lines = drawn_lines(result), drawn_lines(linux)
+                check(len(wine_lines) > 0 and wine_lines == linux_lines,
+                      f"{name}: {len(wine_lines)} lines under wine, {len(linux_lines)} on Linux, or they differ")
+    finally:
+        wine.reset_settings()
+        wine.stop_server()
+    print(f"{len(sessions)} drafted examples played under wine")
+    return finish()
+
+
 def main():
     global QEVLIB_DLL, HOST_LIBRARY
     parser = argparse.ArgumentParser(description=__doc__)

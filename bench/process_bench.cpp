@@ -90,6 +90,7 @@ bool WriteStackSession(benchmark::State& state, const std::string& prefix, fs::p
 const char* const kFeatureSwitches[] = {
     "IsJointCheck", "IsJointCheckMessageBox", "IsJointCheckMarker", "IsMasterAudit",
     "IsNeverTwiceSame", "IsReplaceEarlier", "IsHoleNote", "IsHoleChart",
+    "IsFastenerChoice", "IsFastenerWasher", "IsHatch", "IsAssembledThread",
 };
 
 void WriteExtensionSwitches(const fs::path& reg, bool on) {

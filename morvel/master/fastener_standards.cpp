@@ -11,14 +11,15 @@
 //   lengths", Table 1 (preferred nominal lengths, 2 to 500 mm) and Table 2 (b = 2d + 6 for
 //   l <= 125, 2d + 12 for 125 < l <= 200, 2d + 25 for l > 200). Second source: the b reference
 //   column and the length ranges of ISO 4014:2011 Table 1.
-// - Socket head cap screws: ISO 4762:2004, Table 1: dk max, k max, s nominal, t min and b (ref.).
-//   Second source: the DIN 912 table (the same dk, k, s, t; b differs only for M30, 75 there).
-// - Nuts: ISO 4032:2012 (style 1), Table 1: m max, s nominal (= max), e min. Second source: the
-//   ISO 4032 table of BS EN ISO 4032.
-// - Washers: ISO 7089:2000 (normal series), Table 1: d1 min, d2 max, h nominal. Second source:
-//   DIN 125-1 A (M22 and M27 rest on DIN 125-1 A alone).
-// The socket head, nut and washer tables hold the sizes of the shipped workbook only, each value
-// found in both the standard's reproduction and the second source named in data/README.md.
+// - Socket head cap screws: ISO 4762:2004, Table 1: dk max, k max, s nominal, t min and b (ref.),
+//   as reproduced by geartoolkit.com and amesweb.info. Second source: the DIN 912 tables of
+//   engineeringhardware.com and creativefasteners.co.in (the same dk, k, s, t; DIN 912's b of M30
+//   is 75, ISO 4762's 72).
+// - Nuts: ISO 4032 (style 1): m max, s nominal (= max), e min, as BS EN ISO 4032:2001 Tables 1
+//   and 2 (engineersedge.com). Second source: trojansf.co.uk's ISO 4032 table.
+// - Washers: ISO 7089:2000 (normal series): d1 min, d2 max, h nominal, from engineeringhardware.com.
+//   Second source: the DIN 125-1 A values; M22 and M27 rest on DIN 125-1 A alone.
+// The socket head, nut and washer tables hold the sizes of the shipped workbook (data/README.md).
 // Every size of the shipped workbook (data/README.md names how it was checked) agrees with these.
 #include "morvel/master/fastener_standards.h"
 

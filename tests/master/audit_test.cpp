@@ -296,9 +296,10 @@ TEST(FastenerStandards, HoldTheSocketHeadNutAndWasherFigures) {
 // With the audit switched on, the findings of a load go to the host's error line; a clean load
 // says nothing there, and the audit never changes the tables or the load's result.
 TEST(AuditedLoad, PutsTheSummaryOnTheErrorLine) {
-    const struct { const char* name; fs::path workbook; bool findings; } rows[] = {
-        {"the shipped workbook", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", false},
-        {"a test workbook of made-up sizes", fs::path(MASTER_FIXTURES) / "good.xls", true},
+    const struct { const char* name; fs::path workbook; bool fasteners; bool findings; } rows[] = {
+        {"the shipped workbook", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", false, false},
+        {"the shipped workbook with its fastener sheets", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", true, false},
+        {"a test workbook of made-up sizes", fs::path(MASTER_FIXTURES) / "good.xls", false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -310,6 +311,7 @@ TEST(AuditedLoad, PutsTheSummaryOnTheErrorLine) {
         qev::SetTranscriptSink([&](const qev::TranscriptEvent& e) { events.push_back(e); });
         morvel::MasterLoadOptions options;
         options.audit = true;
+        options.fasteners = row.fasteners;
         EXPECT_TRUE(morvel::LoadMaster(options));
         qev::SetTranscriptSink({});
         test_support::RemoveTempFolder(base);

@@ -12,9 +12,20 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace qevhost {
 namespace {
+
+// The fastener sheets that were read, each with its row count: "176 SHCS rows, ".
+std::string FastenerRows() {
+    std::string text;
+    const std::pair<const char*, int> sheets[] = {
+        {"SHCS", morvel::ShcsRowCount}, {"NUT", morvel::NutRowCount}, {"WASHER", morvel::WasherRowCount}};
+    for (const auto& sheet : sheets)
+        if (sheet.second > 0) text += std::to_string(sheet.second) + " " + sheet.first + " rows, ";
+    return text;
+}
 
 void AuditWorkbook(const std::string& workbook) {
     const std::wstring path =
@@ -28,13 +39,15 @@ void AuditWorkbook(const std::string& workbook) {
         if (e.kind == "messageBox" || e.kind == "frameworkMessageBox" || e.kind == "notice")
             std::cerr << "qevhost: " << e.text << "\n";
     });
-    const bool loaded = morvel::LoadMasterFrom(path, morvel::MasterLoadOptions{});
+    morvel::MasterLoadOptions options;
+    options.fasteners = true;    // a missing fastener sheet is only named, and not audited
+    const bool loaded = morvel::LoadMasterFrom(path, options);
     qev::SetTranscriptSink({});
     if (!loaded) throw CLI::RuntimeError(1);
-    const std::vector<morvel::AuditFinding> findings = morvel::AuditMaster();
+    const std::vector<morvel::AuditFinding> findings = morvel::AuditMaster(true);
     for (const morvel::AuditFinding& finding : findings) std::cout << platform::ToUtf8(finding.text) << "\n";
     std::cout << platform::ToUtf8(path) << ": " << morvel::TapRowCount << " TAP rows, " << morvel::BoltRowCount
-              << " BOLT rows, " << findings.size() << (findings.size() == 1 ? " finding" : " findings") << "\n";
+              << " BOLT rows, " << FastenerRows() << findings.size() << (findings.size() == 1 ? " finding" : " findings") << "\n";
     if (!findings.empty()) throw CLI::RuntimeError(1);
     throw CLI::Success();
 }
@@ -43,7 +56,8 @@ void AuditWorkbook(const std::string& workbook) {
 
 void AddAuditMasterCommand(CLI::App& app) {
     CLI::App* audit = app.add_subcommand(
-        "audit-master", "Check a master workbook's TAP and BOLT sheets against ISO 261, ISO 4014/4017 and ISO 888");
+        "audit-master", "Check a master workbook's TAP and BOLT sheets against ISO 261, ISO 4014/4017 and ISO 888, and its "
+        "SHCS, NUT and WASHER sheets against ISO 4762, ISO 4032 and ISO 7089");
     auto workbook = std::make_shared<std::string>();
     audit->add_option("WORKBOOK", *workbook, "The workbook (default: the one the plug-in reads, <base>/qev_ap/Morvel.xls)");
     audit->callback([workbook] { AuditWorkbook(*workbook); });

@@ -1,5 +1,5 @@
-// The audit's checks, one function a class of error: pitches, head sizes, lengths and thread
-// lengths, duplicates, and values that look like inches.
+// The audit's checks, one function a class of error: pitches, head, nut and washer sizes,
+// lengths and thread lengths, duplicates, and values that look like inches.
 #include "morvel/master/audit.h"
 
 #include "morvel/host/qevlib.h"
@@ -89,13 +89,80 @@ void CheckTapRow(const TapMasterRow& row, int k, Findings& out) {
                               InchNote(LooksLikeThreadsPerInch(row.pitch)));
 }
 
-void CheckTapDuplicates(const TapMasterRow* taps, int count, Findings& out) {
+// A diameter given twice in a sheet of one row a size (TAP, NUT, WASHER), named at its column A.
+template <typename Row, typename Diameter>
+void CheckDiameterDuplicates(const wchar_t* sheet, const Row* rows, int count, Diameter diameter, Findings& out) {
     for (int k = 1; k <= count; ++k)
         for (int earlier = 1; earlier < k; ++earlier)
-            if (Same(taps[earlier].diameter, taps[k].diameter)) {
-                out.Add(L"TAP", 1, k, Size(taps[k].diameter) + L" 중복 - " + Cell(L"TAP", 1, earlier) + L" 행에도 있습니다");
+            if (Same(diameter(rows[earlier]), diameter(rows[k]))) {
+                out.Add(sheet, 1, k, Size(diameter(rows[k])) + L" 중복 - " + Cell(sheet, 1, earlier) + L" 행에도 있습니다");
                 break;
             }
+}
+
+void CheckTapDuplicates(const TapMasterRow* taps, int count, Findings& out) {
+    CheckDiameterDuplicates(L"TAP", taps, count, [](const TapMasterRow& row) { return row.diameter; }, out);
+}
+
+// One dimension against the standard's: "M8 dk 14 - ISO 4762는 13".
+void CheckDimension(const wchar_t* sheet, int column, int k, const std::wstring& size, const wchar_t* name,
+                    double value, double standard, const wchar_t* standardName, double smallestMetric, Findings& out) {
+    if (Same(value, standard)) return;
+    out.Add(sheet, column, k, size + L" " + name + L" " + Number(value) + L" - " + standardName + L" " + Number(standard) +
+                                  InchNote(LooksLikeInches(value, smallestMetric)));
+}
+
+// A hexagon's width across corners e lies between the standard's e min and the sharp corner of
+// the standard's s; when the row's own s is off the standard, e is held to that s as well.
+struct CornerCheck {
+    const wchar_t* sheet;
+    int eColumn;
+    const wchar_t* eName;      // "대각 폭"
+    const wchar_t* sName;      // "폭"
+    const wchar_t* standardName;
+};
+
+void CheckCornerWidth(const CornerCheck& c, int k, const std::wstring& size, double e, double s, double isoS,
+                      double isoEMin, Findings& out) {
+    const double eMax = SharpCornerWidth(isoS) + kRounding;
+    if (e < isoEMin - kSame || e > eMax) {
+        out.Add(c.sheet, c.eColumn, k, size + L" " + c.eName + L" " + Number(e) + L" - " + c.standardName + L" " +
+                                           Number(isoEMin) + L" .. " + Number(SharpCornerWidth(isoS)) +
+                                           InchNote(LooksLikeInches(e, 3)));
+    } else if (!Same(s, isoS)) {
+        // e is the standard's, so it is the row's own s that it does not fit.
+        if (e < s || e > SharpCornerWidth(s) + kRounding)
+            out.Add(c.sheet, c.eColumn, k, size + L" " + c.eName + L" " + Number(e) + L" - " + c.sName + L" " + Number(s) +
+                                               L"에 맞지 않습니다 (" + Number(s) + L" .. " + Number(SharpCornerWidth(s)) + L")");
+    }
+}
+
+// A sheet of one row a stocked length (BOLT, SHCS): per diameter the lengths go up, and a
+// diameter and length given twice is a duplicate, both named at the length's column.
+template <typename Row, typename Diameter, typename Length>
+void CheckLengthOrder(const wchar_t* sheet, int lengthColumn, const Row* rows, int count, Diameter diameter,
+                      Length length, Findings& out) {
+    std::map<double, int> lastRowOfDiameter;
+    for (int k = 1; k <= count; ++k) {
+        const double d = diameter(rows[k]), l = length(rows[k]);
+        int duplicateOf = 0;
+        for (int earlier = 1; earlier < k && duplicateOf == 0; ++earlier)
+            if (Same(diameter(rows[earlier]), d) && Same(length(rows[earlier]), l)) duplicateOf = earlier;
+        const auto last = lastRowOfDiameter.find(d);
+        if (duplicateOf != 0) {
+            out.Add(sheet, lengthColumn, k, Size(d, l) + L" 중복 - " + Cell(sheet, lengthColumn, duplicateOf) + L" 행에도 있습니다");
+        } else if (last != lastRowOfDiameter.end() && l < length(rows[last->second])) {
+            out.Add(sheet, lengthColumn, k, Size(d) + L" 길이 " + Number(l) + L" - 앞 행 " + Cell(sheet, lengthColumn, last->second) +
+                                                L"의 " + Number(length(rows[last->second])) + L"보다 짧습니다");
+        }
+        lastRowOfDiameter[d] = k;
+    }
+}
+
+void CheckPreferredLength(const wchar_t* sheet, int column, int k, double d, double l, Findings& out) {
+    if (!IsPreferredLength(l))
+        out.Add(sheet, column, k, Size(d) + L" 길이 " + Number(l) + L" - ISO 888의 호칭 길이가 아닙니다" +
+                                      InchNote(LooksLikeInches(l, 2)));
 }
 
 // Columns of a BOLT row: A d, C e, D k, E l, F b, I s.
@@ -107,55 +174,20 @@ const wchar_t* StandardOf(const BoltMasterRow& row) { return Same(Col(row, kB), 
 
 void CheckHead(const BoltMasterRow& row, const HexHeadSize& iso, int k, Findings& out) {
     const std::wstring size = Size(Col(row, kD));
-    const std::wstring standard = StandardOf(row);
-    if (!Same(Col(row, kS), iso.s))
-        out.Add(L"BOLT", kS, k, size + L" 폭 " + Number(Col(row, kS)) + L" - " + standard + L" " + Number(iso.s) +
-                                    InchNote(LooksLikeInches(Col(row, kS), 3)));
-    if (!Same(Col(row, kK), iso.k))
-        out.Add(L"BOLT", kK, k, size + L" 머리 높이 " + Number(Col(row, kK)) + L" - " + standard + L" " + Number(iso.k) +
-                                    InchNote(LooksLikeInches(Col(row, kK), 1)));
-    const double e = Col(row, kE);
-    const double eMax = SharpCornerWidth(iso.s) + kRounding;
-    if (e < iso.eMin - kSame || e > eMax) {
-        out.Add(L"BOLT", kE, k, size + L" 대각 폭 " + Number(e) + L" - " + standard + L" " + Number(iso.eMin) + L" .. " +
-                                    Number(SharpCornerWidth(iso.s)) + InchNote(LooksLikeInches(e, 3)));
-    } else if (!Same(Col(row, kS), iso.s)) {
-        // e is the standard's, so it is the row's own s that it does not fit.
-        const double s = Col(row, kS);
-        if (e < s || e > SharpCornerWidth(s) + kRounding)
-            out.Add(L"BOLT", kE, k, size + L" 대각 폭 " + Number(e) + L" - 폭 " + Number(s) + L"에 맞지 않습니다 (" + Number(s) +
-                                        L" .. " + Number(SharpCornerWidth(s)) + L")");
-    }
+    const wchar_t* standard = StandardOf(row);
+    CheckDimension(L"BOLT", kS, k, size, L"폭", Col(row, kS), iso.s, standard, 3, out);
+    CheckDimension(L"BOLT", kK, k, size, L"머리 높이", Col(row, kK), iso.k, standard, 1, out);
+    const CornerCheck corner{L"BOLT", kE, L"대각 폭", L"폭", standard};
+    CheckCornerWidth(corner, k, size, Col(row, kE), Col(row, kS), iso.s, iso.eMin, out);
 }
 
 void CheckLength(const BoltMasterRow& row, int k, Findings& out) {
     const double d = Col(row, kD), l = Col(row, kL), b = Col(row, kB);
-    if (!IsPreferredLength(l))
-        out.Add(L"BOLT", kL, k, Size(d) + L" 길이 " + Number(l) + L" - ISO 888의 호칭 길이가 아닙니다" +
-                                    InchNote(LooksLikeInches(l, 2)));
+    CheckPreferredLength(L"BOLT", kL, k, d, l, out);
     const double standardB = StandardThreadLength(d, l);
     if (!Same(b, l) && !Same(b, standardB))
         out.Add(L"BOLT", kB, k, Size(d, l) + L" 나사 길이 " + Number(b) + L" - 전체 길이 " + Number(l) + L" 또는 ISO 888의 b " +
                                     Number(standardB));
-}
-
-// Per diameter the lengths go up; a diameter and length given twice is a duplicate.
-void CheckLengthOrder(const BoltMasterRow* bolts, int count, Findings& out) {
-    std::map<double, int> lastRowOfDiameter;
-    for (int k = 1; k <= count; ++k) {
-        const double d = Col(bolts[k], kD), l = Col(bolts[k], kL);
-        int duplicateOf = 0;
-        for (int earlier = 1; earlier < k && duplicateOf == 0; ++earlier)
-            if (Same(Col(bolts[earlier], kD), d) && Same(Col(bolts[earlier], kL), l)) duplicateOf = earlier;
-        const auto last = lastRowOfDiameter.find(d);
-        if (duplicateOf != 0) {
-            out.Add(L"BOLT", kL, k, Size(d, l) + L" 중복 - " + Cell(L"BOLT", kL, duplicateOf) + L" 행에도 있습니다");
-        } else if (last != lastRowOfDiameter.end() && l < Col(bolts[last->second], kL)) {
-            out.Add(L"BOLT", kL, k, Size(d) + L" 길이 " + Number(l) + L" - 앞 행 " + Cell(L"BOLT", kL, last->second) + L"의 " +
-                                        Number(Col(bolts[last->second], kL)) + L"보다 짧습니다");
-        }
-        lastRowOfDiameter[d] = k;
-    }
 }
 
 void CheckBoltRow(const BoltMasterRow& row, int k, Findings& out) {
@@ -169,6 +201,64 @@ void CheckBoltRow(const BoltMasterRow& row, int k, Findings& out) {
     CheckLength(row, k, out);
 }
 
+const wchar_t kIso4762[] = L"ISO 4762는";
+const wchar_t kIso4032[] = L"ISO 4032는";
+const wchar_t kIso7089[] = L"ISO 7089는";
+
+void CheckNoSize(const wchar_t* sheet, int k, double d, const wchar_t* standard, Findings& out) {
+    out.Add(sheet, 1, k, Size(d) + L" - " + standard + L" 점검 표에 없는 지름" + InchNote(LooksLikeInches(d, 1)));
+}
+
+// Columns of a SHCS row: A d, B dk, C k, D s, E t, F l, G b.
+void CheckShcsRow(const ShcsMasterRow& row, int k, Findings& out) {
+    const SocketHeadSize* iso = FindSocketHeadSize(row.d);
+    const std::wstring size = Size(row.d);
+    if (iso == nullptr) {
+        CheckNoSize(L"SHCS", k, row.d, L"ISO 4762", out);
+    } else {
+        CheckDimension(L"SHCS", 2, k, size, L"dk", row.dk, iso->dk, kIso4762, 3, out);
+        CheckDimension(L"SHCS", 3, k, size, L"k", row.k, iso->k, kIso4762, 1, out);
+        CheckDimension(L"SHCS", 4, k, size, L"s", row.s, iso->s, kIso4762, 1, out);
+        CheckDimension(L"SHCS", 5, k, size, L"t", row.t, iso->t, kIso4762, 0.5, out);
+    }
+    CheckPreferredLength(L"SHCS", 6, k, row.d, row.l, out);
+    // Threaded to the head (b = l), or the standard's b, which then must be shorter than l.
+    if (iso == nullptr || Same(row.b, row.l)) return;
+    if (!Same(row.b, iso->b))
+        out.Add(L"SHCS", 7, k, Size(row.d, row.l) + L" 나사 길이 " + Number(row.b) + L" - 전체 길이 " + Number(row.l) +
+                                   L" 또는 ISO 4762의 b " + Number(iso->b));
+    else if (row.b > row.l)
+        out.Add(L"SHCS", 7, k, Size(row.d, row.l) + L" 나사 길이 " + Number(row.b) + L" - 전체 길이 " + Number(row.l) +
+                                   L"보다 깁니다");
+}
+
+// Columns of a NUT row: A d, B m, C s, D e.
+void CheckNutRow(const NutMasterRow& row, int k, Findings& out) {
+    const HexNutSize* iso = FindHexNutSize(row.d);
+    if (iso == nullptr) {
+        CheckNoSize(L"NUT", k, row.d, L"ISO 4032", out);
+        return;
+    }
+    const std::wstring size = Size(row.d);
+    CheckDimension(L"NUT", 2, k, size, L"m", row.m, iso->m, kIso4032, 1, out);
+    CheckDimension(L"NUT", 3, k, size, L"s", row.s, iso->s, kIso4032, 3, out);
+    const CornerCheck corner{L"NUT", 4, L"e", L"s", kIso4032};
+    CheckCornerWidth(corner, k, size, row.e, row.s, iso->s, iso->eMin, out);
+}
+
+// Columns of a WASHER row: A d, B d1, C d2, D h.
+void CheckWasherRow(const WasherMasterRow& row, int k, Findings& out) {
+    const PlainWasherSize* iso = FindPlainWasherSize(row.d);
+    if (iso == nullptr) {
+        CheckNoSize(L"WASHER", k, row.d, L"ISO 7089", out);
+        return;
+    }
+    const std::wstring size = Size(row.d);
+    CheckDimension(L"WASHER", 2, k, size, L"d1", row.d1, iso->d1, kIso7089, 3, out);
+    CheckDimension(L"WASHER", 3, k, size, L"d2", row.d2, iso->d2, kIso7089, 3, out);
+    CheckDimension(L"WASHER", 4, k, size, L"h", row.h, iso->h, kIso7089, 0.3, out);
+}
+
 }  // namespace
 
 std::vector<AuditFinding> AuditTables(const TapMasterRow* taps, int tapCount, const BoltMasterRow* bolts,
@@ -177,11 +267,31 @@ std::vector<AuditFinding> AuditTables(const TapMasterRow* taps, int tapCount, co
     for (int k = 1; k <= tapCount; ++k) CheckTapRow(taps[k], k, out);
     CheckTapDuplicates(taps, tapCount, out);
     for (int k = 1; k <= boltCount; ++k) CheckBoltRow(bolts[k], k, out);
-    CheckLengthOrder(bolts, boltCount, out);
+    CheckLengthOrder(L"BOLT", kL, bolts, boltCount, [](const BoltMasterRow& r) { return Col(r, kD); },
+                     [](const BoltMasterRow& r) { return Col(r, kL); }, out);
     return out.Take();
 }
 
-std::vector<AuditFinding> AuditMaster() { return AuditTables(TapMaster, TapRowCount, BoltMaster, BoltRowCount); }
+std::vector<AuditFinding> AuditFastenerTables(const FastenerTables& tables) {
+    Findings out;
+    for (int k = 1; k <= tables.shcsCount; ++k) CheckShcsRow(tables.shcs[k], k, out);
+    CheckLengthOrder(L"SHCS", 6, tables.shcs, tables.shcsCount, [](const ShcsMasterRow& r) { return r.d; },
+                     [](const ShcsMasterRow& r) { return r.l; }, out);
+    for (int k = 1; k <= tables.nutCount; ++k) CheckNutRow(tables.nuts[k], k, out);
+    CheckDiameterDuplicates(L"NUT", tables.nuts, tables.nutCount, [](const NutMasterRow& r) { return r.d; }, out);
+    for (int k = 1; k <= tables.washerCount; ++k) CheckWasherRow(tables.washers[k], k, out);
+    CheckDiameterDuplicates(L"WASHER", tables.washers, tables.washerCount, [](const WasherMasterRow& r) { return r.d; },
+                            out);
+    return out.Take();
+}
+
+std::vector<AuditFinding> AuditMaster(bool fastenerSheets) {
+    std::vector<AuditFinding> findings = AuditTables(TapMaster, TapRowCount, BoltMaster, BoltRowCount);
+    if (!fastenerSheets) return findings;
+    const FastenerTables tables{ShcsMaster, ShcsRowCount, NutMaster, NutRowCount, WasherMaster, WasherRowCount};
+    for (AuditFinding& finding : AuditFastenerTables(tables)) findings.push_back(std::move(finding));
+    return findings;
+}
 
 std::wstring AuditSummary(const std::vector<AuditFinding>& findings) {
     if (findings.empty()) return {};

@@ -11,6 +11,15 @@
 //   lengths", Table 1 (preferred nominal lengths, 2 to 500 mm) and Table 2 (b = 2d + 6 for
 //   l <= 125, 2d + 12 for 125 < l <= 200, 2d + 25 for l > 200). Second source: the b reference
 //   column and the length ranges of ISO 4014:2011 Table 1.
+// - Socket head cap screws: ISO 4762:2004, Table 1: dk max, k max, s nominal, t min and b (ref.),
+//   as reproduced by geartoolkit.com and amesweb.info. Second source: the DIN 912 tables of
+//   engineeringhardware.com and creativefasteners.co.in (the same dk, k, s, t; DIN 912's b of M30
+//   is 75, ISO 4762's 72).
+// - Nuts: ISO 4032 (style 1): m max, s nominal (= max), e min, as BS EN ISO 4032:2001 Tables 1
+//   and 2 (engineersedge.com). Second source: trojansf.co.uk's ISO 4032 table.
+// - Washers: ISO 7089:2000 (normal series): d1 min, d2 max, h nominal, from engineeringhardware.com.
+//   Second source: the DIN 125-1 A values; M22 and M27 rest on DIN 125-1 A alone.
+// The socket head, nut and washer tables hold the sizes of the shipped workbook (data/README.md).
 // Every size of the shipped workbook (data/README.md names how it was checked) agrees with these.
 #include "morvel/master/fastener_standards.h"
 
@@ -57,6 +66,43 @@ const std::vector<HexHeadSize>& Iso4014Heads() {
     return table;
 }
 
+const std::vector<SocketHeadSize>& Iso4762Heads() {
+    static const std::vector<SocketHeadSize> table = {
+        {3, 5.5, 3, 2.5, 1.3, 18},   {4, 7, 4, 3, 2, 20},         {5, 8.5, 5, 4, 2.5, 22},
+        {6, 10, 6, 5, 3, 24},        {8, 13, 8, 6, 4, 28},         {10, 16, 10, 8, 5, 32},
+        {12, 18, 12, 10, 6, 36},     {16, 24, 16, 14, 8, 44},      {20, 30, 20, 17, 10, 52},
+        {24, 36, 24, 19, 12, 60},    {30, 45, 30, 22, 15.5, 72},   {36, 54, 36, 27, 19, 84},
+    };
+    return table;
+}
+
+const std::vector<HexNutSize>& Iso4032Nuts() {
+    static const std::vector<HexNutSize> table = {
+        {3, 2.4, 5.5, 6.01},     {4, 3.2, 7, 7.66},       {5, 4.7, 8, 8.79},       {6, 5.2, 10, 11.05},
+        {8, 6.8, 13, 14.38},     {10, 8.4, 16, 17.77},    {12, 10.8, 18, 20.03},   {14, 12.8, 21, 23.35},
+        {16, 14.8, 24, 26.75},   {18, 15.8, 27, 29.56},   {20, 18, 30, 32.95},     {22, 19.4, 34, 37.29},
+        {24, 21.5, 36, 39.55},   {27, 23.8, 41, 45.2},    {30, 25.6, 46, 50.85},   {36, 31, 55, 60.79},
+    };
+    return table;
+}
+
+const std::vector<PlainWasherSize>& Iso7089Washers() {
+    static const std::vector<PlainWasherSize> table = {
+        {3, 3.2, 7, 0.5},    {4, 4.3, 9, 0.8},    {5, 5.3, 10, 1},     {6, 6.4, 12, 1.6},
+        {8, 8.4, 16, 1.6},   {10, 10.5, 20, 2},   {12, 13, 24, 2.5},   {14, 15, 28, 2.5},
+        {16, 17, 30, 3},     {18, 19, 34, 3},     {20, 21, 37, 3},     {22, 23, 39, 3},
+        {24, 25, 44, 4},     {27, 28, 50, 4},     {30, 31, 56, 4},     {36, 37, 66, 5},
+    };
+    return table;
+}
+
+template <typename Size>
+const Size* FindSize(const std::vector<Size>& table, double diameter) {
+    for (const Size& size : table)
+        if (Same(size.diameter, diameter)) return &size;
+    return nullptr;
+}
+
 const std::vector<double>& Iso888Lengths() {
     static const std::vector<double> table = {
         2,   2.5, 3,   4,   5,   6,   8,   10,  12,  16,  20,  25,  30,  35,  40,  45,
@@ -79,6 +125,10 @@ const HexHeadSize* FindHexHeadSize(double diameter) {
         if (Same(size.diameter, diameter)) return &size;
     return nullptr;
 }
+
+const SocketHeadSize* FindSocketHeadSize(double diameter) { return FindSize(Iso4762Heads(), diameter); }
+const HexNutSize* FindHexNutSize(double diameter) { return FindSize(Iso4032Nuts(), diameter); }
+const PlainWasherSize* FindPlainWasherSize(double diameter) { return FindSize(Iso7089Washers(), diameter); }
 
 bool IsPreferredLength(double length) {
     for (double l : Iso888Lengths())

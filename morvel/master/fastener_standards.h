@@ -1,5 +1,5 @@
 // The public standards the master audit holds the workbook to: metric thread pitches, hexagon
-// head sizes, nominal lengths and thread lengths. The tables and their sources live in
+// head sizes, socket head cap screws, nuts and washers, nominal lengths and thread lengths. The tables and their sources live in
 // fastener_standards.cpp, the one place to correct them.
 #pragma once
 
@@ -20,9 +20,35 @@ struct HexHeadSize {
     double eMin;                   // smallest width across corners of either product grade
 };
 
+struct SocketHeadSize {
+    double diameter;               // d
+    double dk;                     // head diameter (nominal = max)
+    double k;                      // head height (nominal = max)
+    double s;                      // hexagon socket width across flats (nominal)
+    double t;                      // socket depth (min)
+    double b;                      // thread length (ref.) of a screw not threaded to the head
+};
+
+struct HexNutSize {
+    double diameter;               // d
+    double m;                      // height (max)
+    double s;                      // width across flats (nominal = max)
+    double eMin;                   // width across corners (min)
+};
+
+struct PlainWasherSize {
+    double diameter;               // d of the bolt it is for
+    double d1;                     // inside diameter (min)
+    double d2;                     // outside diameter (max)
+    double h;                      // thickness (nominal)
+};
+
 // Null when the standard has no such size.
 const ThreadPitches* FindThreadPitches(double diameter);
 const HexHeadSize* FindHexHeadSize(double diameter);
+const SocketHeadSize* FindSocketHeadSize(double diameter);
+const HexNutSize* FindHexNutSize(double diameter);
+const PlainWasherSize* FindPlainWasherSize(double diameter);
 
 // A nominal length of the preferred series for bolts and screws.
 bool IsPreferredLength(double length);

@@ -270,7 +270,7 @@ bool LoadMasterFrom(const std::wstring& path, const MasterLoadOptions& options) 
     if (!LoadSheet(excel, options, L"TAP", 2, kTapCapacity, path, ReadTapRows, StoreTapRows)) return false;
     if (options.fasteners) LoadFastenerSheets(excel, options, path);
     excel.ShutDown();
-    if (options.audit) ShowAuditFindings(AuditMaster());
+    if (options.audit) ShowAuditFindings(AuditMaster(options.fasteners));
     return true;
 }
 

@@ -20,7 +20,10 @@
 namespace fs = std::filesystem;
 using morvel::AuditFinding;
 using morvel::BoltMasterRow;
+using morvel::NutMasterRow;
+using morvel::ShcsMasterRow;
 using morvel::TapMasterRow;
+using morvel::WasherMasterRow;
 
 namespace {
 
@@ -28,10 +31,18 @@ namespace {
 struct Tables {
     std::vector<TapMasterRow> taps;     // numbered from 1: taps[0] unused
     std::vector<BoltMasterRow> bolts;
+    std::vector<ShcsMasterRow> shcs;
+    std::vector<NutMasterRow> nuts;
+    std::vector<WasherMasterRow> washers;
 
     std::vector<AuditFinding> Audit() const {
-        return morvel::AuditTables(taps.data(), static_cast<int>(taps.size()) - 1, bolts.data(),
-                                   static_cast<int>(bolts.size()) - 1);
+        std::vector<AuditFinding> findings = morvel::AuditTables(
+            taps.data(), static_cast<int>(taps.size()) - 1, bolts.data(), static_cast<int>(bolts.size()) - 1);
+        const morvel::FastenerTables fasteners{shcs.data(),    static_cast<int>(shcs.size()) - 1,
+                                               nuts.data(),    static_cast<int>(nuts.size()) - 1,
+                                               washers.data(), static_cast<int>(washers.size()) - 1};
+        for (const AuditFinding& f : morvel::AuditFastenerTables(fasteners)) findings.push_back(f);
+        return findings;
     }
     int TapRow(double d) const {
         for (std::size_t k = 1; k < taps.size(); ++k)
@@ -41,6 +52,17 @@ struct Tables {
     int BoltRow(double d, double l) const {
         for (std::size_t k = 1; k < bolts.size(); ++k)
             if (bolts[k].col[0] == d && bolts[k].col[4] == l) return static_cast<int>(k);
+        return 0;
+    }
+    int ShcsRow(double d, double l) const {
+        for (std::size_t k = 1; k < shcs.size(); ++k)
+            if (shcs[k].d == d && shcs[k].l == l) return static_cast<int>(k);
+        return 0;
+    }
+    template <typename Row>
+    static int SizeRow(const std::vector<Row>& rows, double d) {
+        for (std::size_t k = 1; k < rows.size(); ++k)
+            if (rows[k].d == d) return static_cast<int>(k);
         return 0;
     }
 };
@@ -53,10 +75,15 @@ protected:
         fs::copy_file(fs::path(MORVEL_DATA_DIR) / "Morvel.xls", base / "qev_ap" / "Morvel.xls");
         morvel::HostBaseFolder = platform::FromUtf8(base.string());
         qev::SetHandOverProgram({});
-        ASSERT_TRUE(morvel::LoadMaster());
+        morvel::MasterLoadOptions options;
+        options.fasteners = true;
+        ASSERT_TRUE(morvel::LoadMaster(options));
         test_support::RemoveTempFolder(base);
         tables_.taps.assign(morvel::TapMaster, morvel::TapMaster + morvel::TapRowCount + 1);
         tables_.bolts.assign(morvel::BoltMaster, morvel::BoltMaster + morvel::BoltRowCount + 1);
+        tables_.shcs.assign(morvel::ShcsMaster, morvel::ShcsMaster + morvel::ShcsRowCount + 1);
+        tables_.nuts.assign(morvel::NutMaster, morvel::NutMaster + morvel::NutRowCount + 1);
+        tables_.washers.assign(morvel::WasherMaster, morvel::WasherMaster + morvel::WasherRowCount + 1);
     }
     static Tables tables_;
 };
@@ -70,20 +97,49 @@ std::string Cells(const std::vector<AuditFinding>& findings) {
     return out;
 }
 
+using Seed = std::function<std::string(Tables&)>;   // seeds one error, gives the cell to be named
+struct SeededError {
+    const char* name;
+    Seed seed;
+    const char* says;
+};
+
+std::string CellOf(const char* sheet, const char* column, int k) {
+    return std::string(sheet) + "!" + column + std::to_string(k + 1);
+}
+
+template <std::size_t N>
+void ExpectEachSeedFound(const SeededError (&cases)[N], const Tables& clean) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tables seeded = clean;
+        const std::string cell = c.seed(seeded);
+        ASSERT_GT(std::stoi(cell.substr(cell.find_first_of("0123456789"))), 1) << "no row to seed in the default workbook";
+        const auto findings = seeded.Audit();
+        bool found = false;
+        for (const auto& f : findings)
+            if (Utf8(f.cell) == cell && Utf8(f.text).rfind(cell + ": ", 0) == 0 && Utf8(f.text).find(c.says) != std::string::npos)
+                found = true;
+        EXPECT_TRUE(found) << "expected " << cell << " saying " << c.says << ", found:\n" << Cells(findings);
+    }
+}
+
 }  // namespace
 
 TEST_F(DefaultWorkbook, TheShippedWorkbookHasNoFinding) {
     ASSERT_GT(tables_.taps.size(), 30u);
     ASSERT_GT(tables_.bolts.size(), 200u);
+    ASSERT_GT(tables_.shcs.size(), 150u);
+    ASSERT_GT(tables_.nuts.size(), 15u);
+    ASSERT_GT(tables_.washers.size(), 15u);
     const auto findings = tables_.Audit();
     EXPECT_TRUE(findings.empty()) << Cells(findings);
 }
 
 TEST_F(DefaultWorkbook, EverySeededErrorIsFoundAtItsCell) {
-    using Seed = std::function<std::string(Tables&)>;   // seeds one error, gives the cell to be named
     auto tapCell = [](const char* column, int k) { return std::string("TAP!") + column + std::to_string(k + 1); };
     auto boltCell = [](const char* column, int k) { return std::string("BOLT!") + column + std::to_string(k + 1); };
-    const struct { const char* name; Seed seed; const char* says; } cases[] = {
+    const SeededError cases[] = {
         {"pitch in neither series", [&](Tables& t) { int k = t.TapRow(10); t.taps[k].pitch = 1.4; return tapCell("B", k); },
          "M10 피치 1.4 - ISO 261은 1.5 (보통) 또는 1.25, 1, 0.75 (가는)"},
         {"diameter of no ISO size", [&](Tables& t) { int k = t.TapRow(12); t.taps[k].diameter = 13; return tapCell("A", k); },
@@ -115,18 +171,77 @@ TEST_F(DefaultWorkbook, EverySeededErrorIsFoundAtItsCell) {
         {"length in inches", [&](Tables& t) { int k = t.BoltRow(5, 25); t.bolts[k].col[4] = 25.4; return boltCell("E", k); },
          "인치 값으로 보입니다"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tables seeded = tables_;
-        const std::string cell = c.seed(seeded);
-        ASSERT_GT(std::stoi(cell.substr(cell.find_first_of("0123456789"))), 1) << "no row to seed in the default workbook";
-        const auto findings = seeded.Audit();
-        bool found = false;
-        for (const auto& f : findings)
-            if (Utf8(f.cell) == cell && Utf8(f.text).rfind(cell + ": ", 0) == 0 && Utf8(f.text).find(c.says) != std::string::npos)
-                found = true;
-        EXPECT_TRUE(found) << "expected " << cell << " saying " << c.says << ", found:\n" << Cells(findings);
-    }
+    ExpectEachSeedFound(cases, tables_);
+}
+
+TEST_F(DefaultWorkbook, EverySeededErrorInTheFastenerSheetsIsFoundAtItsCell) {
+    auto shcs = [](const char* column, int k) { return CellOf("SHCS", column, k); };
+    auto nut = [](const char* column, int k) { return CellOf("NUT", column, k); };
+    auto washer = [](const char* column, int k) { return CellOf("WASHER", column, k); };
+    auto nutRow = [](const Tables& t, double d) { return Tables::SizeRow(t.nuts, d); };
+    auto washerRow = [](const Tables& t, double d) { return Tables::SizeRow(t.washers, d); };
+    const SeededError cases[] = {
+        {"socket head diameter", [&](Tables& t) { int k = t.ShcsRow(8, 20); t.shcs[k].dk = 14; return shcs("B", k); },
+         "M8 dk 14 - ISO 4762는 13"},
+        {"socket head height", [&](Tables& t) { int k = t.ShcsRow(10, 30); t.shcs[k].k = 9; return shcs("C", k); },
+         "M10 k 9 - ISO 4762는 10"},
+        {"socket width across flats", [&](Tables& t) { int k = t.ShcsRow(6, 16); t.shcs[k].s = 4; return shcs("D", k); },
+         "M6 s 4 - ISO 4762는 5"},
+        {"socket depth", [&](Tables& t) { int k = t.ShcsRow(12, 40); t.shcs[k].t = 5; return shcs("E", k); },
+         "M12 t 5 - ISO 4762는 6"},
+        {"head diameter in inches", [&](Tables& t) { int k = t.ShcsRow(8, 25); t.shcs[k].dk = 12.7; return shcs("B", k); },
+         "M8 dk 12.7 - ISO 4762는 13 (인치 값으로 보입니다)"},
+        {"diameter of no size in the table", [&](Tables& t) { int k = t.ShcsRow(12, 30); t.shcs[k].d = 14; return shcs("A", k); },
+         "M14 - ISO 4762 점검 표에 없는 지름"},
+        {"diameter in inches", [&](Tables& t) { int k = t.ShcsRow(6, 20); t.shcs[k].d = 6.35; return shcs("A", k); },
+         "M6.35 - ISO 4762 점검 표에 없는 지름 (인치 값으로 보입니다)"},
+        {"length off the series", [&](Tables& t) { int k = t.ShcsRow(8, 20); t.shcs[k].l = 22; return shcs("F", k); },
+         "M8 길이 22 - ISO 888의 호칭 길이가 아닙니다"},
+        {"length in inches", [&](Tables& t) { int k = t.ShcsRow(5, 25); t.shcs[k].l = 25.4; return shcs("F", k); },
+         "인치 값으로 보입니다"},
+        {"lengths going down", [&](Tables& t) { int k = t.ShcsRow(16, 100); std::swap(t.shcs[k], t.shcs[k + 1]); return shcs("F", k + 1); },
+         "M16 길이 100 - 앞 행 SHCS!F"},
+        {"diameter and length twice", [&](Tables& t) { int k = t.ShcsRow(20, 50); t.shcs[k + 1] = t.shcs[k]; return shcs("F", k + 1); },
+         "M20X50 중복 - SHCS!F"},
+        {"thread length neither full nor b", [&](Tables& t) { int k = t.ShcsRow(8, 40); t.shcs[k].b = 20; return shcs("G", k); },
+         "M8X40 나사 길이 20 - 전체 길이 40 또는 ISO 4762의 b 28"},
+        {"b longer than the screw", [&](Tables& t) { int k = t.ShcsRow(8, 20); t.shcs[k].b = 28; return shcs("G", k); },
+         "M8X20 나사 길이 28 - 전체 길이 20보다 깁니다"},
+        {"nut height of old DIN", [&](Tables& t) { int k = nutRow(t, 8); t.nuts[k].m = 8; return nut("B", k); },
+         "M8 m 8 - ISO 4032는 6.8"},
+        {"nut width across flats of old DIN", [&](Tables& t) { int k = nutRow(t, 10); t.nuts[k].s = 17; return nut("C", k); },
+         "M10 s 17 - ISO 4032는 16"},
+        {"nut width across corners", [&](Tables& t) { int k = nutRow(t, 12); t.nuts[k].e = 21; return nut("D", k); },
+         "M12 e 21 - ISO 4032는 20.03 .. 20.7846"},
+        {"e that does not fit the nut's own s", [&](Tables& t) { int k = nutRow(t, 10); t.nuts[k].s = 13; return nut("D", k); },
+         "M10 e 17.77 - s 13에 맞지 않습니다 (13 .. 15.0111)"},
+        {"nut diameter in inches", [&](Tables& t) { int k = nutRow(t, 10); t.nuts[k].d = 9.525; return nut("A", k); },
+         "M9.525 - ISO 4032 점검 표에 없는 지름 (인치 값으로 보입니다)"},
+        {"nut size twice", [&](Tables& t) { int k = nutRow(t, 16); t.nuts[k + 1] = t.nuts[k]; return nut("A", k + 1); },
+         "M16 중복 - NUT!A"},
+        {"washer inside diameter", [&](Tables& t) { int k = washerRow(t, 8); t.washers[k].d1 = 8.5; return washer("B", k); },
+         "M8 d1 8.5 - ISO 7089는 8.4"},
+        {"washer outside diameter", [&](Tables& t) { int k = washerRow(t, 10); t.washers[k].d2 = 21; return washer("C", k); },
+         "M10 d2 21 - ISO 7089는 20"},
+        {"washer outside diameter in inches", [&](Tables& t) { int k = washerRow(t, 8); t.washers[k].d2 = 15.875; return washer("C", k); },
+         "M8 d2 15.875 - ISO 7089는 16 (인치 값으로 보입니다)"},
+        {"washer thickness", [&](Tables& t) { int k = washerRow(t, 12); t.washers[k].h = 2; return washer("D", k); },
+         "M12 h 2 - ISO 7089는 2.5"},
+        {"washer size twice", [&](Tables& t) { int k = washerRow(t, 20); t.washers[k + 1] = t.washers[k]; return washer("A", k + 1); },
+         "M20 중복 - WASHER!A"},
+    };
+    ExpectEachSeedFound(cases, tables_);
+}
+
+// A screw threaded to the head is as good as one with the standard's b; a nut's e may lie
+// anywhere between e min and the sharp corner.
+TEST_F(DefaultWorkbook, BothThreadLengthsOfAScrewAndAnyConsistentNutWidthPass) {
+    Tables t = tables_;
+    t.shcs[t.ShcsRow(8, 40)].b = 40;
+    t.shcs[t.ShcsRow(8, 30)].b = 28;
+    t.nuts[Tables::SizeRow(t.nuts, 8)].e = 15;
+    const auto findings = t.Audit();
+    EXPECT_TRUE(findings.empty()) << Cells(findings);
 }
 
 TEST_F(DefaultWorkbook, FineAndCoarsePitchesAndBothThreadLengthsPass) {
@@ -163,12 +278,28 @@ TEST(FastenerStandards, HoldTheStandardsFigures) {
     EXPECT_EQ(morvel::StandardThreadLength(24, 220), 73);
 }
 
+// ISO 4762, ISO 4032 and ISO 7089 as printed.
+TEST(FastenerStandards, HoldTheSocketHeadNutAndWasherFigures) {
+    const morvel::SocketHeadSize* m8 = morvel::FindSocketHeadSize(8);
+    ASSERT_NE(m8, nullptr);
+    EXPECT_EQ(std::vector<double>({m8->dk, m8->k, m8->s, m8->t, m8->b}), std::vector<double>({13, 8, 6, 4, 28}));
+    EXPECT_EQ(morvel::FindSocketHeadSize(30)->b, 72);
+    EXPECT_EQ(morvel::FindSocketHeadSize(30)->t, 15.5);
+    const morvel::HexNutSize* nut = morvel::FindHexNutSize(20);
+    ASSERT_NE(nut, nullptr);
+    EXPECT_EQ(std::vector<double>({nut->m, nut->s, nut->eMin}), std::vector<double>({18, 30, 32.95}));
+    const morvel::PlainWasherSize* washer = morvel::FindPlainWasherSize(10);
+    ASSERT_NE(washer, nullptr);
+    EXPECT_EQ(std::vector<double>({washer->d1, washer->d2, washer->h}), std::vector<double>({10.5, 20, 2}));
+}
+
 // With the audit switched on, the findings of a load go to the host's error line; a clean load
 // says nothing there, and the audit never changes the tables or the load's result.
 TEST(AuditedLoad, PutsTheSummaryOnTheErrorLine) {
-    const struct { const char* name; fs::path workbook; bool findings; } rows[] = {
-        {"the shipped workbook", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", false},
-        {"a test workbook of made-up sizes", fs::path(MASTER_FIXTURES) / "good.xls", true},
+    const struct { const char* name; fs::path workbook; bool fasteners; bool findings; } rows[] = {
+        {"the shipped workbook", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", false, false},
+        {"the shipped workbook with its fastener sheets", fs::path(MORVEL_DATA_DIR) / "Morvel.xls", true, false},
+        {"a test workbook of made-up sizes", fs::path(MASTER_FIXTURES) / "good.xls", false, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -180,6 +311,7 @@ TEST(AuditedLoad, PutsTheSummaryOnTheErrorLine) {
         qev::SetTranscriptSink([&](const qev::TranscriptEvent& e) { events.push_back(e); });
         morvel::MasterLoadOptions options;
         options.audit = true;
+        options.fasteners = row.fasteners;
         EXPECT_TRUE(morvel::LoadMaster(options));
         qev::SetTranscriptSink({});
         test_support::RemoveTempFolder(base);

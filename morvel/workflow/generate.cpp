@@ -14,6 +14,8 @@
 #include "morvel/settings/settings.h"
 #include "morvel/trim/trim.h"
 
+#include <algorithm>
+
 namespace morvel {
 namespace {
 
@@ -99,6 +101,16 @@ bool GenerateSections(int n, HoleLayer* db, const GenerationSteps& steps, std::v
     return true;
 }
 
+namespace {
+
+void DropDeletedSegments(std::vector<std::uint32_t>& ids) {
+    ids.erase(std::remove_if(ids.begin(), ids.end(),
+                             [](std::uint32_t id) { return QevSgmGetLayer(static_cast<int>(id)) < 0; }),
+              ids.end());
+}
+
+}  // namespace
+
 void GenerateHoles(int n, HoleLayer* db) { GenerateHoles(n, db, DefaultGenerationSteps()); }
 
 void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
@@ -138,8 +150,9 @@ void GenerateHoles(int n, HoleLayer* db, const GenerationSteps& steps) {
         const ExtensionSettingsRecord& x = ExtensionSettings;
         HatchSegmentList = DrawHatching(cuts, x.mHatchAngle, x.mHatchSpacing, QevAttr{x.m_ColorHatch, x.mLTypeNameHatch, 0});
     }
-    // After the hatching, so that a re-run finds its hatch lines among the earlier output too.
-    if (IsRerunAware()) SettleEarlierOutput();
+    // After the hatching, so that a re-run finds its hatch lines among the earlier output too; a
+    // line taken back then leaves the list, which holds only what the drawing holds.
+    if (IsRerunAware() && SettleEarlierOutput().kept > 0) DropDeletedSegments(HatchSegmentList);
     if (noteHoles) FinishHoleNotes(notes);
 }
 

@@ -3,6 +3,8 @@
 #include "workflow_fixture.h"
 
 #include "morvel/geometry/check.h"
+#include "morvel/tables/tables.h"
+#include "morvel/settings/extension_settings.h"
 
 #include <climits>
 #include <set>
@@ -245,6 +247,30 @@ TEST_F(Command, SectionsLandOnThePickedPlatesLayersAndTheUserLayerReturns) {
     }
     EXPECT_TRUE(onPlate1);
     EXPECT_TRUE(onPlate2);
+}
+
+// A second run over the side view with hatching on draws hatch lines again as they stood and takes
+// them back: the hatch list then holds only segments the drawing holds.
+TEST_F(Command, ARerunsHatchListNamesOnlySegmentsTheDrawingHolds) {
+    const ExtensionSettingsRecord saved = ExtensionSettings;
+    TwoPlatesBelow d({Step(301, 1, 14, false, 5), Step(101, 1, 9, true), Step(302, 2, 9, false, 10)});
+    SectionSettings.IsSectionDraw = true;
+    ExtensionSettings.IsHatch = true;
+    ExtensionSettings.mHatchAngle = 45;
+    ExtensionSettings.mHatchSpacing = 2.5;
+    ExtensionSettings.IsNeverTwiceSame = true;
+    ASSERT_EQ(d.Run(), 0);
+    ASSERT_FALSE(HatchSegmentList.empty());
+    PromptHoles();
+    qev::PickSpec holes;
+    holes.segments = {d.holeSegment};
+    ASSERT_EQ(qev::CompletePick(holes), 2);
+    qev::PickSpec side;
+    side.window = qev::Box{-1, -51, 81, 1};
+    ASSERT_EQ(qev::CompletePick(side), 0);
+    for (const std::uint32_t id : HatchSegmentList)
+        EXPECT_GE(QevSgmGetLayer(static_cast<int>(id)), 0) << "hatch segment " << id << " is not in the drawing";
+    ExtensionSettings = saved;
 }
 
 TEST_F(Command, TappedStepWithoutMasterRowStopsAndTheUserLayerReturns) {
